@@ -1,0 +1,35 @@
+#include "AppSettings.h"
+
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#ifndef QUILLABY_USER_GUIDE
+#define QUILLABY_USER_GUIDE "docs/index.html"
+#endif
+#ifndef QUILLABY_VERSION
+#define QUILLABY_VERSION "1.0.0"
+#endif
+
+namespace AppSettings {
+
+wxString MakerNameJapanese() { return wxString::FromUTF8("クイラビー開発室"); }
+
+wxString MakerNameLatin() { return "Quillaby Developers"; }
+
+wxString HomePageUrl()
+{
+    wxString url;
+    if (wxGetEnv("QUILLABY_HOME_PAGE", &url) && !url.empty())
+        return url;
+    return wxFileName::FileNameToURL(wxFileName(wxString::FromUTF8(QUILLABY_USER_GUIDE)));
+}
+
+wxString MakerLine()
+{
+    return wxString::FromUTF8("「") + MakerNameJapanese() + "(" + MakerNameLatin() +
+           wxString::FromUTF8(")」 ") + HomePageUrl() + " ";
+}
+
+wxString ProgramVersion() { return QUILLABY_VERSION; }
+
+} // namespace AppSettings

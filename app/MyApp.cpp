@@ -1,0 +1,36 @@
+#include "MyApp.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include <wx/filename.h>
+
+#include "CSound.h"
+#include "MyFrame.h"
+#include "myCanvasPanel.h"
+
+MyFrame* MyApp::StartMainFrame()
+{
+    auto* frame = new MyFrame("Quillaby"); // owned by the window hierarchy
+    frame->Show(true);
+    frame->m_canvasPanelUp->ResetCanvas();
+    frame->m_canvasPanel->m_memoMode = 1;
+    frame->m_canvasPanel->ResetCanvas();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    return frame;
+}
+
+bool MyApp::OnInit()
+{
+    MyFrame* frame = StartMainFrame();
+    // An optional folder on the command line opens as if chosen in the folder dialog.
+    if (argc > 1)
+        frame->OpenLessonFolder(wxFileName(argv[1]).GetAbsolutePath());
+    return true;
+}
+
+int MyApp::OnExit()
+{
+    CSound::Shutdown();
+    return wxApp::OnExit();
+}

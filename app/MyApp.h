@@ -1,0 +1,21 @@
+#pragma once
+
+#include <wx/app.h>
+#include <wx/thread.h>
+
+class MyFrame;
+
+class MyApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnExit() override;
+
+    // The start-up sequence: create and show the frame, blank both canvases,
+    // mark the lower one as the popup-menu canvas, start the random generator.
+    static MyFrame* StartMainFrame();
+
+    // Held by the main thread while a time-frequency analysis runs.
+    wxCriticalSection m_analysisLock;
+};
+
+wxDECLARE_APP(MyApp);

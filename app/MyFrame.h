@@ -1,0 +1,169 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/arrstr.h>
+#include <wx/frame.h>
+#include <wx/thread.h>
+#include <wx/timer.h>
+
+#include "IProcMemoListener.h"
+
+class wxBoxSizer;
+class wxChoice;
+class wxListBox;
+class wxPanel;
+class wxProgressDialog;
+class wxTextCtrl;
+class CSound;
+class CWavPara;
+class CWorkMemory;
+class LboxLogger;
+class myCanvasPanel;
+
+// The main window. It is a switchboard: each operation reads its controls,
+// calls a small unit that does the work, writes the controls back and logs.
+// The implementation is split by subsystem:
+//   MyFrame.cpp           construction, event table, destruction
+//   MyFrameCommands.cpp   quit, about, developer's page, show/hide, redraw
+//   MyFrameLessons.cpp    lesson folder, navigation, search, passing, dictation
+//   MyFrameRecording.cpp  loading a lesson's recording, single-frame analysis
+//   MyFramePlayback.cpp   playback, ticker, end timer, analysis during playback
+//   MyFrameAnalysis.cpp   whole-recording analysis run and pitch tracks
+//   MyFrameListener.cpp   the canvas command interface
+class MyFrame : public wxFrame, public IProcMemoListener {
+public:
+    explicit MyFrame(const wxString& title);
+    ~MyFrame() override;
+
+    // --- commands (MyFrameCommands.cpp) ---
+    void OnQuit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnDevPage(wxCommandEvent& event);
+    void OnShowScript(wxCommandEvent& event);
+    void OnShowTranslation(wxCommandEvent& event);
+    void OnHideScript(wxCommandEvent& event);
+    void OnRedraw(wxCommandEvent& event);
+    void OnStartAnalysis(wxCommandEvent& event);
+    wxString AboutText() const;
+
+    // --- lessons and practice (MyFrameLessons.cpp) ---
+    void OnSelectFolder(wxCommandEvent& event);
+    void OnPassed(wxCommandEvent& event);
+    void OnPrevLesson(wxCommandEvent& event);
+    void OnNextLesson(wxCommandEvent& event);
+    void OnSearchBackward(wxCommandEvent& event);
+    void OnSearchForward(wxCommandEvent& event);
+    void OnCheckDictation(wxCommandEvent& event);
+    // What choosing `folder` in the folder dialog does (also the command-line folder).
+    void OpenLessonFolder(const wxString& folder);
+    void RebuildLessonList();
+    bool SelectLesson(int index);
+    void CheckDictation();
+
+    // --- loading a recording (MyFrameRecording.cpp) ---
+    void LoadCurrentLesson();
+    void AnalyseSingleFrame(int position);
+    // True when the last load succeeded, so playback and analysis may use the
+    // recording, the working memory and the canvases together.
+    bool IsRecordingReady() const { return m_recordingReady; }
+
+    // --- playback (MyFramePlayback.cpp) ---
+    void OnPlay(wxCommandEvent& event);
+    void PlayRange(wxCommandEvent& event);
+    void OnStop(wxCommandEvent& event);
+    bool MakeWaveImage(CSound& sound);
+    void OnPlaybackTick(wxTimerEvent& event);
+    void OnPlaybackEnd(wxTimerEvent& event);
+    void RunPlaybackAnalysis();
+
+    // --- whole-recording analysis (MyFrameAnalysis.cpp) ---
+    void StartAnalysisRun();
+    bool IsAnalysisCancelled();
+    void OnAnalysisProgress(wxCommandEvent& event);
+    void ComputePitchTracks(CWorkMemory* memory, myCanvasPanel* canvas);
+
+    // --- IProcMemoListener (MyFrameListener.cpp) ---
+    void ProcMemoMoved() override;
+    void ProcReserved() override;
+    void ProcShowMemo(int memoId) override;
+    void ProcMemoListCommand() override;
+    void ProcShowNextMemo(int memoId) override;
+    void ProcShowPrevMemo(int memoId) override;
+    void ProcShowAllMemosInView(int memoId) override;
+    void ProcMemoCommand(int memoId) override;
+    void ProcAddMemo(int x, int y, wxString text) override;
+    void ProcEditMemo(int memoId, int scope) override;
+    void ProcDeleteMemo(int memoId, int scope) override;
+    void ProcSortMemoList() override;
+    void ProcMoveMemoToListTop(int memoId) override;
+    void ProcMoveMemoToListEnd(int memoId) override;
+    void ProcPlay() override;
+    void ProcStop() override;
+    void ProcRedraw() override;
+    void ProcOpenDailyPage() override;
+    void ProcShowTimeFreqAlt() override;
+    void ProcShowTimeFreq() override;
+    void ProcAnalyzeSelection() override;
+    void ProcAnalyzeWhole() override;
+    void ProcStartTimeFreq() override;
+    void ProcSetMemoPriority(int memoId, int priority) override;
+    void ProcMemoSummary() override;
+    void ProcPitchTrack() override;
+    void ProcShowScript() override;    // MyFrameLessons.cpp
+    void ProcShowTranslation() override; // MyFrameLessons.cpp
+    void ProcHideScript() override;    // MyFrameLessons.cpp
+    void ProcDictationCheck() override; // MyFrameLessons.cpp
+
+    // --- controls (owned by the window hierarchy) ---
+    wxPanel* m_panel = nullptr;
+    wxBoxSizer* m_sizerFrame = nullptr;
+    wxTextCtrl* m_memopostext = nullptr;
+    wxChoice* m_seqOrRandChoice = nullptr;
+    wxTextCtrl* m_waveNameCtrl = nullptr;
+    wxTextCtrl* m_searchTextCtrl = nullptr;
+    wxTextCtrl* m_postext = nullptr;
+    wxChoice* m_hearingOrDictChoice = nullptr;
+    wxTextCtrl* m_decttext = nullptr;
+    wxListBox* m_lboxLog = nullptr;
+    myCanvasPanel* m_canvasPanelUp = nullptr;
+    myCanvasPanel* m_canvasPanel = nullptr;
+    wxProgressDialog* m_dlgProgress = nullptr;
+
+    // --- objects owned by the frame ---
+    std::unique_ptr<LboxLogger> m_logTarget;
+    std::unique_ptr<CWavPara> m_wavePara;
+    std::unique_ptr<CWorkMemory> m_workPara;
+    std::unique_ptr<wxTimer> m_refreshTimerStreamPlay;
+    std::unique_ptr<wxTimer> m_refreshTimer;
+    std::unique_ptr<CSound> m_sound;
+
+    // --- playback state ---
+    bool m_scriptShown = false;
+    int m_playRemainMs = 0;
+    int m_playCursorPos = 0;
+    int m_playCursorStep = 0;
+    bool m_recordingReady = false;
+
+    // --- lesson state ---
+    wxString m_lastFolder;
+    wxString m_lessonFolder;
+    wxArrayString m_lessonList;
+    int m_lessonIndex = -1;
+    wxString m_wavePath;
+    wxString m_waveName;
+    wxString m_scriptText;
+    wxString m_translationText;
+
+    // --- analysis run state ---
+    bool m_analysisCancelled = false;
+    wxCriticalSection m_cancelLock;
+    wxCriticalSection m_workMemoryLock;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void CreateStatusLine();
+
+    wxDECLARE_EVENT_TABLE();
+};

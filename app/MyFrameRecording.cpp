@@ -1,0 +1,5 @@
+#include "MyFrame.h"
+
+// Placeholders until loading lands.
+void MyFrame::LoadCurrentLesson() {}
+void MyFrame::AnalyseSingleFrame(int) {}

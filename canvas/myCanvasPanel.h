@@ -1,0 +1,91 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/bitmap.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+
+class IProcMemoListener;
+
+// A drawing panel. Every picture is rendered once into the off-screen bitmap
+// m_camvasBitmap; painting only blits it. The arrays handed to the Draw
+// operations are borrowed from the analysis working memory and never freed
+// here: the caller keeps them alive while the canvas may redraw from them.
+class myCanvasPanel : public wxPanel {
+public:
+    myCanvasPanel(wxWindow* parent, IProcMemoListener* listener);
+    ~myCanvasPanel() override;
+
+    void ResetCanvas();
+    void DrawWave(const double* samples, int count, double top, double bottom);
+    void RedrawWaveIfResized();
+    void DrawFrequencyScale(int sampleRate, int low, int high);
+    void DrawTimeFrequency(const double* data, int frames, int bins, int sampleRate, int hop,
+                           int low, int high, double bottomLevel, double topLevel);
+    void DrawPitchOverlay(const double* pitchTrack, int count, double pitchTop, double pitchBottom,
+                          const double* powerOnPitch, const double* powerTrack,
+                          const double* powerOnHarmonics);
+    void DrawSpectrum(const double* spectrum, int count, int lowBin, int highBin,
+                      double bottomLevel, double topLevel);
+    void RedrawDisplayIfResized();
+    void DrawPlayCursor(int position);
+    void RestorePlayCursorColumn();
+    void RestoreRangeShading();
+    void ForgetRangeShading();
+    bool IsSizeChanged() const;
+
+    bool PrepareBitmap();
+
+    wxWindow* m_parentPanel;
+    int m_bitmapWidth = 0;
+    int m_bitmapHeight = 0;
+    std::unique_ptr<wxBitmap> m_camvasBitmap;
+    const double* m_powerOnHarmonics = nullptr;
+    const double* m_powerTrack = nullptr;
+    const double* m_powerOnPitch = nullptr;
+    const double* m_pitchTrack = nullptr;
+    int m_pitchCount = 0;
+    double m_pitchTop = 0.0;
+    double m_pitchBottom = 0.0;
+    const double* m_waveSamples = nullptr;
+    int m_waveCount = 0;
+    double m_waveTop = 0.0;
+    double m_waveBottom = 0.0;
+    const double* m_spectrum = nullptr;
+    int m_spectrumCount = 0;
+    int m_rangeHigh = 0;
+    int m_rangeLow = 0;
+    double m_levelTop = 0.0;
+    double m_levelBottom = 0.0;
+    const double* m_tfData = nullptr;
+    int m_tfFrames = 0;
+    int m_tfBins = 0;
+    int m_sampleRate = 0;
+    int m_hopSize = 0;
+    int m_displayMode = 0;
+    int m_memoMode = 0;
+    int m_waveEmpty = 1;
+    int m_shownResult = 2;
+    bool m_mouseEnabled = false;
+    int m_dragState = 0;
+    wxPoint m_pressPoint{0, 0};
+    wxPoint m_releasePoint{0, 0};
+    wxPoint m_popupPoint{-1, -1};
+    int m_playStart = 0;
+    int m_playLength = 0;
+    int m_shadeCanvasWidth = 0;
+    int m_shadeX = 0;
+    int m_shadeWidth = 0;
+    std::unique_ptr<wxImage> m_archImage;
+    int m_cursorCanvasWidth = 0;
+    int m_cursorX = 0;
+    int m_cursorWidth = 0;
+    std::unique_ptr<wxImage> m_lineArchImage;
+    IProcMemoListener* m_memoListener;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,4 @@
+#include "GuiTest.h"
+#include "MyApp.h"
+
+int main(int argc, char** argv) { return RunGuiTests(argc, argv, new MyApp); }

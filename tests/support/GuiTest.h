@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+#include <wx/app.h>
+
+// Runs the GoogleTest suites of a GUI test program after starting the
+// toolkit with `app` as the application object (which it takes over).
+int RunGuiTests(int argc, char** argv, wxApp* app);
+
+// Lets the event loop run for `ms` milliseconds: timers fire, paints and
+// posted events are handled.
+void PumpEvents(int ms);
+
+// Pumps events until `done` holds or `timeoutMs` has passed; returns `done()`.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
