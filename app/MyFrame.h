@@ -160,6 +160,12 @@ public:
     wxCriticalSection m_cancelLock;
     wxCriticalSection m_workMemoryLock;
 
+    // --- members added by the lessons code ---
+
+    // --- members added by the playback and loading code ---
+
+    // --- members added by the analysis-run and command code ---
+
 private:
     void CreateControls();
     void CreateMenus();
