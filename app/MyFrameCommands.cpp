@@ -6,9 +6,6 @@ void MyFrame::OnQuit(wxCommandEvent&) { Close(true); }
 // The remaining frame commands come with the command-routing work.
 void MyFrame::OnAbout(wxCommandEvent&) {}
 void MyFrame::OnDevPage(wxCommandEvent&) {}
-void MyFrame::OnShowScript(wxCommandEvent&) {}
-void MyFrame::OnShowTranslation(wxCommandEvent&) {}
-void MyFrame::OnHideScript(wxCommandEvent&) {}
 void MyFrame::OnRedraw(wxCommandEvent&) {}
 void MyFrame::OnStartAnalysis(wxCommandEvent&) {}
 wxString MyFrame::AboutText() const { return {}; }

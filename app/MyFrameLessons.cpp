@@ -12,6 +12,9 @@ void MyFrame::OpenLessonFolder(const wxString&) {}
 void MyFrame::RebuildLessonList() {}
 bool MyFrame::SelectLesson(int) { return false; }
 void MyFrame::CheckDictation() {}
+void MyFrame::OnShowScript(wxCommandEvent&) {}
+void MyFrame::OnShowTranslation(wxCommandEvent&) {}
+void MyFrame::OnHideScript(wxCommandEvent&) {}
 void MyFrame::ProcShowScript() {}
 void MyFrame::ProcShowTranslation() {}
 void MyFrame::ProcHideScript() {}
