@@ -7,6 +7,7 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 
+#include "AnalysisRun.h"
 #include "IProcMemoListener.h"
 
 class wxBoxSizer;
@@ -165,6 +166,16 @@ public:
     // --- members added by the playback and loading code ---
 
     // --- members added by the analysis-run and command code ---
+    // True from the start of a whole-recording analysis until its end report
+    // has been handled. Meanwhile nothing may load a recording or use the
+    // working memory: the worker is writing it.
+    bool IsAnalysisRunning() const { return m_analysisRun.IsActive(); }
+    // The running analysis. Declared after the recording and the working
+    // memory so that it is destroyed before them: its destructor stops the
+    // worker's use of the memory and leaves the application lock.
+    AnalysisRun m_analysisRun;
+    // Set while the progress dialog is being updated, which may dispatch events.
+    bool m_updatingProgress = false;
 
 private:
     void CreateControls();

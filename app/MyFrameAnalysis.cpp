@@ -1,7 +1,147 @@
+// The whole-recording analysis run and the pitch tracks drawn over its image.
 #include "MyFrame.h"
 
-// Placeholders until the analysis run lands.
-void MyFrame::StartAnalysisRun() {}
-bool MyFrame::IsAnalysisCancelled() { return false; }
-void MyFrame::OnAnalysisProgress(wxCommandEvent&) {}
-void MyFrame::ComputePitchTracks(CWorkMemory*, myCanvasPanel*) {}
+#include <memory>
+#include <utility>
+
+#include <wx/log.h>
+#include <wx/progdlg.h>
+
+#include "AnalysisRunLink.h"
+#include "CWavPara.h"
+#include "CWorkMemory.h"
+#include "MyWorkerThread.h"
+#include "PitchTracks.h"
+#include "SpanAnalysis.h"
+#include "myCanvasPanel.h"
+
+namespace
+{
+
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+const char* const kRunStarted = "時間-周波数表示処理を開始しました。";
+const char* const kRunInterrupted = "時間-周波数表示処理を中断しました。";
+const char* const kRunFinished = "時間-周波数表示処理を終了しました。";
+
+// Keeps the frame's reentrancy mark set for the length of a dialog update.
+class UpdateMark
+{
+public:
+    explicit UpdateMark(bool& mark) : m_mark(mark) { m_mark = true; }
+    ~UpdateMark() { m_mark = false; }
+    UpdateMark(const UpdateMark&) = delete;
+    UpdateMark& operator=(const UpdateMark&) = delete;
+
+private:
+    bool& m_mark;
+};
+
+} // namespace
+
+void MyFrame::StartAnalysisRun()
+{
+    m_canvasPanelUp->RedrawWaveIfResized();
+    m_canvasPanel->RedrawDisplayIfResized();
+    wxLogMessage("%s", U8(kRunStarted));
+
+    auto link = std::make_shared<AnalysisRunLink>(this);
+    auto* worker = new MyWorkerThread(link, m_workPara.get(), m_wavePara->m_noiseParameter);
+    if (worker->Create() != wxTHREAD_NO_ERROR) {
+        delete worker; // never started, so it cannot delete itself
+        wxLogError("Can't create thread!");
+        m_analysisRun.End(); // nothing runs, so nothing may stay locked
+        return;
+    }
+
+    delete std::exchange(m_dlgProgress, nullptr);
+    m_dlgProgress = new wxProgressDialog(
+        "Status dialog", "Wait until the calculation terminates or press [Cancel]", 100, this,
+        wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME |
+            wxPD_REMAINING_TIME);
+
+    m_analysisCancelled = false; // the worker is not running yet
+    if (worker->Run() != wxTHREAD_NO_ERROR) {
+        delete worker;
+        delete std::exchange(m_dlgProgress, nullptr);
+        wxLogError("Can't create thread!");
+        m_analysisRun.End();
+        return;
+    }
+    m_analysisRun.Begin(std::move(link));
+}
+
+bool MyFrame::IsAnalysisCancelled()
+{
+    const wxCriticalSectionLocker lock(m_cancelLock);
+    return m_analysisCancelled;
+}
+
+void MyFrame::OnAnalysisProgress(wxCommandEvent& event)
+{
+    // Reports of a run that has ended, or that reach a frame on its way out,
+    // have nothing left to act on.
+    if (!m_analysisRun.IsActive() || IsBeingDeleted())
+        return;
+    const int value = event.GetInt();
+    if (m_updatingProgress) {
+        // The dialog's update let this report through; handle the end after
+        // the update has returned, and drop an intermediate value.
+        if (value < 0)
+            wxQueueEvent(this, event.Clone());
+        return;
+    }
+    if (value >= 0) {
+        if (m_dlgProgress == nullptr)
+            return;
+        bool goOn = true;
+        {
+            const UpdateMark mark(m_updatingProgress);
+            goOn = m_dlgProgress->Update(value, wxEmptyString);
+        }
+        if (!goOn) {
+            const wxCriticalSectionLocker lock(m_cancelLock);
+            m_analysisCancelled = true;
+        }
+        return;
+    }
+
+    delete std::exchange(m_dlgProgress, nullptr);
+    wxCommandEvent none;
+    if (IsAnalysisCancelled()) {
+        wxLogMessage("%s", U8(kRunInterrupted));
+        m_analysisRun.End();
+        OnStop(none);
+        return;
+    }
+
+    CWorkMemory& memory = *m_workPara;
+    const CWavPara& wave = *m_wavePara;
+    FinishSpanAnalysis(memory);
+    m_canvasPanel->DrawFrequencyScale(wave.m_sampleFreq, wave.m_lowFreq, wave.m_highFreq);
+    m_canvasPanel->DrawTimeFrequency(memory.m_restoredDbMap.data(), memory.m_repeatTimes,
+                                     memory.m_ssftSize / 2, wave.m_sampleFreq, memory.m_interval,
+                                     wave.m_lowFreq, wave.m_highFreq, wave.m_dbLow, wave.m_dbHigh);
+    m_canvasPanel->m_shownResult = 2;
+    ComputePitchTracks(m_workPara.get(), m_canvasPanel);
+    m_canvasPanel->Refresh(true);
+    m_canvasPanel->Update();
+    wxLogMessage("%s", U8(kRunFinished));
+    m_analysisRun.End();
+    PlayRange(none);
+}
+
+void MyFrame::ComputePitchTracks(CWorkMemory* memory, myCanvasPanel* canvas)
+{
+    if (memory == nullptr || canvas == nullptr || canvas->m_displayMode != 2 || !m_wavePara)
+        return;
+    wxCommandEvent none;
+    OnStop(none);
+    ComputeTracks(*memory, m_wavePara->m_sampleFreq);
+    canvas->DrawPitchOverlay(memory->m_pitchTrack.data(), memory->m_repeatTimes, 800.0, 0.0,
+                             memory->m_pitchLevelTrack.data(), memory->m_powerTrack.data(),
+                             memory->m_harmonicPowerTrack.data());
+}

@@ -1,0 +1,47 @@
+#include "MyWorkerThread.h"
+
+#include <chrono>
+#include <utility>
+
+#include "AnalysisRunLink.h"
+#include "CWorkMemory.h"
+#include "SpanAnalysis.h"
+
+MyWorkerThread::MyWorkerThread(std::shared_ptr<AnalysisRunLink> link, CWorkMemory* memory,
+                               double noiseParameter)
+    : wxThread(wxTHREAD_DETACHED), m_link(std::move(link)), m_workPara(memory),
+      m_noiseParameter(noiseParameter)
+{
+}
+
+int MyWorkerThread::ProgressValue(int frame, int frames)
+{
+    if (frames <= 0)
+        return 0;
+    return static_cast<int>(100LL * frame / frames);
+}
+
+// The engine may ask from its own helper threads; only this thread may ask
+// the framework whether it should end.
+bool MyWorkerThread::ShouldStop()
+{
+    if (wxThread::This() == this && TestDestroy())
+        return true;
+    return m_link->IsCancelled();
+}
+
+wxThread::ExitCode MyWorkerThread::Entry()
+{
+    int frames = 0;
+    if (!m_link->IsCancelled()) {
+        const int total = m_workPara->m_repeatTimes;
+        frames = AnalyseSpan(
+            *m_workPara, m_noiseParameter,
+            [this, total](int frame) { m_link->Post(ProgressValue(frame, total)); },
+            [this] { return ShouldStop(); });
+    }
+    m_link->ReleaseWorkMemory(frames);
+    m_link->Pause(std::chrono::milliseconds(kEndPauseMs));
+    m_link->Post(-1);
+    return nullptr;
+}
