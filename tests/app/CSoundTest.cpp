@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -215,4 +216,16 @@ TEST_F(CSoundOnDiskDevice, WithoutAudioDeviceOneMessageAndNoCrash)
     wxLog::FlushActive();
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_NE(log.messages[0].find("no-such-driver"), wxString::npos) << log.messages[0];
+}
+
+TEST_F(CSoundOnDiskDevice, LeavesSignalsToTheProgram)
+{
+    auto sound = MakeSound(Signal(1600, 8), 16000);
+    ASSERT_TRUE(sound->Play()); // starts SDL
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {
+        };
+        ASSERT_EQ(::sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal;
+    }
 }
