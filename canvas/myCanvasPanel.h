@@ -4,7 +4,10 @@
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
+
+#include "CanvasPainter.h"
 
 class IProcMemoListener;
 
@@ -36,6 +39,10 @@ public:
     bool IsSizeChanged() const;
 
     bool PrepareBitmap();
+
+    // The popup menu a right press opens on this canvas in its present state
+    // (which canvas, display mode, size changed or not). The caller shows it.
+    std::unique_ptr<wxMenu> MakePopupMenu() const;
 
     wxWindow* m_parentPanel;
     int m_bitmapWidth = 0;
@@ -86,6 +93,44 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
+    void OnMouseEvent(wxMouseEvent& event);
+
+    // Popup command handlers: each forwards to the listener.
+    void OnPopupPlay(wxCommandEvent& event);
+    void OnPopupStop(wxCommandEvent& event);
+    void OnPopupRedraw(wxCommandEvent& event);
+    void OnPopupStartTimeFreq(wxCommandEvent& event);
+    void OnPopupShowScript(wxCommandEvent& event);
+    void OnPopupShowTranslation(wxCommandEvent& event);
+    void OnPopupHideScript(wxCommandEvent& event);
+    void OnPopupDictationCheck(wxCommandEvent& event);
+
+    // Bitmap and pixel layer (myCanvasPanel.cpp).
+    static void RequireMade(bool made, const char* member);
+    CanvasGeometry BitmapGeometry() const;
+    void MakeBitmap(int width, int height, bool clear);
+    wxImage BitmapImage() const;
+    void ReplaceBitmap(const wxImage& image);
+    void ForgetPlayCursor();
+
+    // Renderers over the stored inputs (myCanvasPanelRender.cpp).
+    void RenderWaveLayer();
+    void RenderSpectrumLayer();
+    void RenderFrequencyTicksLayer();
+    void RenderTimeFrequencyLayer();
+    void RenderPitchOverlayLayer();
+    void ShadeColumns(int x, int n);
+    void PaintCursorColumn(int x);
+
+    // Mouse handling (myCanvasPanelMouse.cpp).
+    bool RefuseIfSizeChanged();
+    void HandleRangeSetting(wxMouseEvent& event);
+    void HandleDisplayCanvas(wxMouseEvent& event);
+    void StartRangeSetting(const wxPoint& point);
+    void FinishRangeSetting(const wxPoint& point);
+    void SetPlaybackRange(int left, int right);
+    void ShowPopupMenu(const wxPoint& point);
+    void NotifyStop();
 
     wxDECLARE_EVENT_TABLE();
 };
