@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include <wx/app.h>
 #include <wx/log.h>
 #include <wx/progdlg.h>
 
@@ -82,9 +83,11 @@ bool MyFrame::IsAnalysisCancelled()
 
 void MyFrame::OnAnalysisProgress(wxCommandEvent& event)
 {
-    // Reports of a run that has ended, or that reach a frame on its way out,
-    // have nothing left to act on.
-    if (!m_analysisRun.IsActive() || IsBeingDeleted())
+    // Reports of a run that has ended, or that reach a frame on its way out
+    // (closed, waiting to be deleted), have nothing left to act on; the
+    // frame's destruction ends the run.
+    if (!m_analysisRun.IsActive() || IsBeingDeleted() ||
+        wxTheApp->IsScheduledForDestruction(this))
         return;
     const int value = event.GetInt();
     if (m_updatingProgress) {

@@ -19,6 +19,12 @@ wxString U8(const char* text)
     return wxString::FromUTF8(text);
 }
 
+// The application object (the program's, or a test's MyApp).
+MyApp& TheApp()
+{
+    return *static_cast<MyApp*>(wxApp::GetInstance());
+}
+
 } // namespace
 
 // Quit: close with force; nothing is saved and no question is asked.
@@ -88,6 +94,6 @@ void MyFrame::OnStartAnalysis(wxCommandEvent&)
                      U8("録音が読み込まれていないため、時間-周波数表示処理を開始できません。"));
         return;
     }
-    m_analysisRun.HoldLock(wxGetApp().m_analysisLock);
+    m_analysisRun.HoldLock(TheApp().m_analysisLock);
     StartAnalysisRun();
 }

@@ -1,0 +1,273 @@
+// The whole-recording analysis run on the real frame with its real worker.
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/progdlg.h>
+#include <wx/weakref.h>
+
+#include "CWorkMemory.h"
+#include "CommandIds.h"
+#include "FrameTestSupport.h"
+#include "GuiTest.h"
+#include "MyApp.h"
+#include "MyFrame.h"
+#include "MyWorkerThread.h"
+#include "myCanvasPanel.h"
+
+namespace
+{
+
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+const wxString kStarted = U8("時間-周波数表示処理を開始しました。");
+const wxString kInterrupted = U8("時間-周波数表示処理を中断しました。");
+const wxString kFinished = U8("時間-周波数表示処理を終了しました。");
+
+// Whether another thread could take the application's analysis lock now (the
+// main thread could always take it again: it is recursive).
+bool AnalysisLockIsFree()
+{
+    wxCriticalSection& lock = static_cast<MyApp*>(wxApp::GetInstance())->m_analysisLock;
+    bool free = false;
+    std::thread probe([&free, &lock] {
+        free = lock.TryEnter();
+        if (free)
+            lock.Leave();
+    });
+    probe.join();
+    return free;
+}
+
+// The texts logged from the start message on.
+std::vector<wxString> RunLog(const MyFrame& frame)
+{
+    std::vector<wxString> log = LogTexts(frame);
+    const auto start = std::find(log.begin(), log.end(), kStarted);
+    return {start, log.end()};
+}
+
+void PressCancel(wxProgressDialog& dialog)
+{
+    auto* button = wxDynamicCast(dialog.FindWindow(wxID_CANCEL), wxButton);
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+} // namespace
+
+TEST(AnalysisProgress, ValueIsTheFinishedShareOfTheFramesTruncated)
+{
+    struct Case {
+        int frame, frames, value;
+    };
+    const Case cases[] = {
+        {0, 1, 0},      {0, 853, 0},    {8, 853, 0},    {9, 853, 1},
+        {852, 853, 99}, {426, 853, 49}, {427, 853, 50}, {0, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MyWorkerThread::ProgressValue(c.frame, c.frames), c.value)
+            << c.frame << " of " << c.frames;
+}
+
+TEST(AnalysisProgress, EveryValueOfA853FrameRunRisesOneStepAtATime)
+{
+    std::vector<int> values;
+    for (int i = 0; i < 853; ++i)
+        values.push_back(MyWorkerThread::ProgressValue(i, 853));
+    EXPECT_EQ(std::count(values.begin(), values.end(), 0), 9);
+    EXPECT_EQ(values.back(), 99);
+    for (std::size_t i = 1; i < values.size(); ++i)
+        EXPECT_LE(values[i] - values[i - 1], 1) << "frame " << i;
+}
+
+// A frame with a loaded recording and a recorder of the worker's reports.
+class WholeRecordingRun : public testing::Test
+{
+protected:
+    void Load(int frames, int rate = 16000)
+    {
+        const int frameSize = rate < 22050 ? 2048 : 4096;
+        m_recording = std::make_unique<TempRecording>(
+            TempRecording::SamplesForFrames(frames, frameSize), rate);
+        m_frame = MyApp::StartMainFrame();
+        LoadRecording(*m_frame, *m_recording);
+        ASSERT_TRUE(m_frame->IsRecordingReady());
+        ASSERT_EQ(m_frame->m_workPara->m_repeatTimes, frames);
+        // Bound handlers run before the frame's own table; Skip passes the
+        // report on to it.
+        m_frame->Bind(
+            wxEVT_MENU,
+            [this](wxCommandEvent& event) {
+                m_reports.push_back(event.GetInt());
+                event.Skip();
+            },
+            ID_ANALYSIS_PROGRESS);
+    }
+
+    void TearDown() override
+    {
+        if (m_frame) {
+            m_frame->Destroy();
+            PumpEvents(50);
+        }
+    }
+
+    void Start() { m_frame->ProcStartTimeFreq(); }
+
+    bool RunEnded() { return !m_frame->IsAnalysisRunning(); }
+
+    wxWeakRef<MyFrame> m_frame;
+    std::unique_ptr<TempRecording> m_recording;
+    std::vector<int> m_reports;
+};
+
+TEST_F(WholeRecordingRun, SingleFrameReportsZeroThenEnd)
+{
+    Load(1);
+    Start();
+    ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 20000));
+    EXPECT_EQ(m_reports, (std::vector<int>{0, -1}));
+    EXPECT_EQ(m_frame->m_canvasPanel->m_tfFrames, 1);
+}
+
+TEST_F(WholeRecordingRun, CompletedRunShowsTheImageAndPlays)
+{
+    const int frames = 37;
+    Load(frames);
+    EXPECT_EQ(m_frame->m_canvasPanel->m_displayMode, 1);
+    Start();
+    EXPECT_TRUE(m_frame->IsAnalysisRunning());
+    ASSERT_NE(m_frame->m_dlgProgress, nullptr);
+    EXPECT_EQ(m_frame->m_dlgProgress->GetTitle(), "Status dialog");
+    EXPECT_EQ(m_frame->m_dlgProgress->GetRange(), 100);
+    EXPECT_EQ(m_frame->m_dlgProgress->GetParent(), m_frame.get());
+    EXPECT_FALSE(AnalysisLockIsFree());
+    ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
+
+    std::vector<int> expected;
+    for (int i = 0; i < frames; ++i)
+        expected.push_back(100 * i / frames);
+    expected.push_back(-1);
+    EXPECT_EQ(m_reports, expected);
+
+    EXPECT_EQ(RunLog(*m_frame), (std::vector<wxString>{kStarted, kFinished}));
+    EXPECT_EQ(m_frame->m_dlgProgress, nullptr);
+    const myCanvasPanel& lower = *m_frame->m_canvasPanel;
+    EXPECT_EQ(lower.m_displayMode, 2);
+    EXPECT_EQ(lower.m_shownResult, 2);
+    EXPECT_EQ(lower.m_tfData, m_frame->m_workPara->m_restoredDbMap.data());
+    EXPECT_EQ(lower.m_tfFrames, frames);
+    EXPECT_EQ(lower.m_pitchTrack, m_frame->m_workPara->m_pitchTrack.data());
+    EXPECT_EQ(lower.m_pitchCount, frames);
+    // The voiced test sound has a pitch near 150-170 Hz somewhere.
+    const std::vector<double>& pitch = m_frame->m_workPara->m_pitchTrack;
+    EXPECT_TRUE(std::any_of(pitch.begin(), pitch.end(),
+                            [](double hz) { return hz > 100.0 && hz < 200.0; }));
+    EXPECT_TRUE(m_frame->m_refreshTimer->IsRunning()) << "the range did not start playing";
+    EXPECT_TRUE(AnalysisLockIsFree());
+}
+
+// The longest run: 10 s at 44.1 kHz.
+constexpr int kLongRun = 853;
+
+TEST_F(WholeRecordingRun, CancelPressedAtOnceStopsEarlyAndKeepsTheSpectrum)
+{
+    Load(kLongRun, 44100);
+    const std::vector<double> mapBefore = m_frame->m_workPara->m_restoredDbMap;
+    {
+        // Hold the worker at its first look at the cancel flag until the
+        // dialog is up and Cancel is pressed, so the first report finds it.
+        const wxCriticalSectionLocker hold(m_frame->m_cancelLock);
+        Start();
+        ASSERT_NE(m_frame->m_dlgProgress, nullptr);
+        PumpEvents(100);
+        PressCancel(*m_frame->m_dlgProgress);
+    }
+    ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
+
+    EXPECT_EQ(RunLog(*m_frame), (std::vector<wxString>{kStarted, kInterrupted}));
+    ASSERT_FALSE(m_reports.empty());
+    EXPECT_EQ(m_reports.back(), -1);
+    // Every frame is reported just before it is computed.
+    const int computed = m_frame->m_analysisRun.FramesComputed();
+    EXPECT_EQ(static_cast<int>(m_reports.size()) - 1, computed);
+    EXPECT_LT(computed, kLongRun / 2);
+    EXPECT_EQ(m_frame->m_canvasPanel->m_displayMode, 1);
+    EXPECT_EQ(m_frame->m_workPara->m_restoredDbMap, mapBefore);
+    EXPECT_FALSE(m_frame->m_refreshTimer->IsRunning());
+    EXPECT_TRUE(AnalysisLockIsFree());
+}
+
+TEST_F(WholeRecordingRun, CancelSeenBeforeTheFirstFrameComputesNothing)
+{
+    Load(kLongRun, 44100);
+    {
+        const wxCriticalSectionLocker hold(m_frame->m_cancelLock);
+        Start();
+        m_frame->m_analysisCancelled = true;
+    }
+    ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
+    EXPECT_EQ(m_reports, (std::vector<int>{-1}));
+    EXPECT_EQ(m_frame->m_analysisRun.FramesComputed(), 0);
+    EXPECT_EQ(RunLog(*m_frame), (std::vector<wxString>{kStarted, kInterrupted}));
+}
+
+TEST_F(WholeRecordingRun, RefusedWithoutARecording)
+{
+    m_frame = MyApp::StartMainFrame();
+    m_frame->ProcStartTimeFreq();
+    EXPECT_FALSE(m_frame->IsAnalysisRunning());
+    EXPECT_EQ(m_frame->m_dlgProgress, nullptr);
+    PumpEvents(20);
+    const std::vector<wxString> log = LogTexts(*m_frame);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].Find(U8("時間-周波数表示処理を開始できません")), wxNOT_FOUND);
+    EXPECT_TRUE(AnalysisLockIsFree());
+}
+
+// The frame goes away while its worker is computing: by its close box (the
+// window manager can close it behind the modal dialog) or destroyed outright
+// with reports still queued. The frame's destruction must stop the worker's
+// use of its memory before the memory is freed (a memory-checker build shows
+// any use after it), reports reaching the closing frame must do nothing, and
+// the dialog and the lock must go with the frame.
+TEST_F(WholeRecordingRun, FrameGoesAwayDuringTheRun)
+{
+    struct Case {
+        const char* name;
+        bool closeBox;
+    };
+    for (const Case c : {Case{"close box", true}, Case{"destroyed with queued reports", false}}) {
+        SCOPED_TRACE(c.name);
+        m_reports.clear();
+        Load(kLongRun, 44100);
+        {
+            // The worker waits at its first look at the cancel flag until the
+            // dialog is up, so it is computing when the frame goes.
+            const wxCriticalSectionLocker hold(m_frame->m_cancelLock);
+            Start();
+            PumpEvents(100);
+        }
+        if (c.closeBox) {
+            m_frame->Close(true);
+        } else {
+            // Reports pile up in the frame's queue, none handled.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            m_frame->Destroy();
+        }
+        ASSERT_TRUE(PumpUntil([this] { return !m_frame; }, 20000)) << "the frame stayed";
+        EXPECT_EQ(std::count(m_reports.begin(), m_reports.end(), -1), 0);
+        PumpEvents(2 * MyWorkerThread::kEndPauseMs);
+        EXPECT_TRUE(AnalysisLockIsFree());
+        EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u) << "a window stayed";
+    }
+}
