@@ -19,20 +19,16 @@ bool AnalysisRunLink::IsCancelled()
     return m_frame == nullptr || m_frame->IsAnalysisCancelled();
 }
 
-void AnalysisRunLink::ReleaseWorkMemory(int frames)
-{
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_memoryReleased = true;
-        m_framesComputed = frames;
-    }
-    m_changed.notify_all();
-}
-
 void AnalysisRunLink::Pause(std::chrono::milliseconds pause)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait_for(lock, pause, [this] { return m_frame == nullptr; });
+    m_detached.wait_for(lock, pause, [this] { return m_frame == nullptr; });
+}
+
+void AnalysisRunLink::SetFramesComputed(int frames)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_framesComputed = frames;
 }
 
 void AnalysisRunLink::Detach()
@@ -41,13 +37,7 @@ void AnalysisRunLink::Detach()
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_frame = nullptr;
     }
-    m_changed.notify_all();
-}
-
-void AnalysisRunLink::WaitForWorkMemory()
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_memoryReleased; });
+    m_detached.notify_all();
 }
 
 int AnalysisRunLink::FramesComputed()

@@ -6,11 +6,9 @@
 
 class MyFrame;
 
-// The only way an analysis worker reaches the frame that started it. Frame and
-// worker both hold the link, so it outlives whichever goes first. Once the
+// The only way an analysis worker reaches the frame that started it. Once the
 // frame has detached, the worker posts nothing more and sees its run as
-// cancelled; the frame can then wait until the worker has stopped touching the
-// working memory before that memory goes away.
+// cancelled, so it never calls into a frame that is going away.
 class AnalysisRunLink
 {
 public:
@@ -23,23 +21,18 @@ public:
     void Post(int value);
     // The frame's cancel flag; true once the frame has detached.
     bool IsCancelled();
-    // The worker has stopped touching the working memory; `frames` were computed.
-    void ReleaseWorkMemory(int frames);
     // Waits `pause`, or less if the frame detaches meanwhile.
     void Pause(std::chrono::milliseconds pause);
+    void SetFramesComputed(int frames);
 
     // --- frame side ---
-    // Ends all calls into the frame; returns when no call is in progress.
+    // Ends all calls into the frame; returns when none is in progress.
     void Detach();
-    // Blocks until the worker has called ReleaseWorkMemory.
-    void WaitForWorkMemory();
-    // The frames computed by the run; valid after ReleaseWorkMemory.
     int FramesComputed();
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_detached;
     MyFrame* m_frame;
-    bool m_memoryReleased = false;
     int m_framesComputed = 0;
 };

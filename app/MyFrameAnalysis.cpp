@@ -50,9 +50,9 @@ void MyFrame::StartAnalysisRun()
     wxLogMessage("%s", U8(kRunStarted));
 
     auto link = std::make_shared<AnalysisRunLink>(this);
-    auto* worker = new MyWorkerThread(link, m_workPara.get(), m_wavePara->m_noiseParameter);
+    auto worker =
+        std::make_unique<MyWorkerThread>(link, m_workPara.get(), m_wavePara->m_noiseParameter);
     if (worker->Create() != wxTHREAD_NO_ERROR) {
-        delete worker; // never started, so it cannot delete itself
         wxLogError("Can't create thread!");
         m_analysisRun.End(); // nothing runs, so nothing may stay locked
         return;
@@ -66,13 +66,12 @@ void MyFrame::StartAnalysisRun()
 
     m_analysisCancelled = false; // the worker is not running yet
     if (worker->Run() != wxTHREAD_NO_ERROR) {
-        delete worker;
         delete std::exchange(m_dlgProgress, nullptr);
         wxLogError("Can't create thread!");
         m_analysisRun.End();
         return;
     }
-    m_analysisRun.Begin(std::move(link));
+    m_analysisRun.Begin(std::move(link), std::move(worker));
 }
 
 bool MyFrame::IsAnalysisCancelled()
@@ -86,8 +85,7 @@ void MyFrame::OnAnalysisProgress(wxCommandEvent& event)
     // Reports of a run that has ended, or that reach a frame on its way out
     // (closed, waiting to be deleted), have nothing left to act on; the
     // frame's destruction ends the run.
-    if (!m_analysisRun.IsActive() || IsBeingDeleted() ||
-        wxTheApp->IsScheduledForDestruction(this))
+    if (!m_analysisRun.IsActive() || IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(this))
         return;
     const int value = event.GetInt();
     if (m_updatingProgress) {

@@ -9,7 +9,7 @@
 
 MyWorkerThread::MyWorkerThread(std::shared_ptr<AnalysisRunLink> link, CWorkMemory* memory,
                                double noiseParameter)
-    : wxThread(wxTHREAD_DETACHED), m_link(std::move(link)), m_workPara(memory),
+    : wxThread(wxTHREAD_JOINABLE), m_link(std::move(link)), m_workPara(memory),
       m_noiseParameter(noiseParameter)
 {
 }
@@ -40,7 +40,7 @@ wxThread::ExitCode MyWorkerThread::Entry()
             [this, total](int frame) { m_link->Post(ProgressValue(frame, total)); },
             [this] { return ShouldStop(); });
     }
-    m_link->ReleaseWorkMemory(frames);
+    m_link->SetFramesComputed(frames);
     m_link->Pause(std::chrono::milliseconds(kEndPauseMs));
     m_link->Post(-1);
     return nullptr;

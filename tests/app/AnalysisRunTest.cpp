@@ -1,6 +1,7 @@
 // The whole-recording analysis run on the real frame with its real worker.
 #include <algorithm>
-#include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -49,8 +50,8 @@ bool AnalysisLockIsFree()
 std::vector<wxString> RunLog(const MyFrame& frame)
 {
     std::vector<wxString> log = LogTexts(frame);
-    const auto start = std::find(log.begin(), log.end(), kStarted);
-    return {start, log.end()};
+    log.erase(log.begin(), std::find(log.begin(), log.end(), kStarted));
+    return log;
 }
 
 void PressCancel(wxProgressDialog& dialog)
@@ -121,7 +122,11 @@ protected:
         }
     }
 
+    // From the canvas command, as the user starts it.
     void Start() { m_frame->ProcStartTimeFreq(); }
+    // The run alone, without the application lock, for the tests that hold
+    // the cancel lock meanwhile (the frame never takes the two in that order).
+    void StartRun() { m_frame->StartAnalysisRun(); }
 
     bool RunEnded() { return !m_frame->IsAnalysisRunning(); }
 
@@ -187,7 +192,7 @@ TEST_F(WholeRecordingRun, CancelPressedAtOnceStopsEarlyAndKeepsTheSpectrum)
         // Hold the worker at its first look at the cancel flag until the
         // dialog is up and Cancel is pressed, so the first report finds it.
         const wxCriticalSectionLocker hold(m_frame->m_cancelLock);
-        Start();
+        StartRun();
         ASSERT_NE(m_frame->m_dlgProgress, nullptr);
         PumpEvents(100);
         PressCancel(*m_frame->m_dlgProgress);
@@ -212,7 +217,7 @@ TEST_F(WholeRecordingRun, CancelSeenBeforeTheFirstFrameComputesNothing)
     Load(kLongRun, 44100);
     {
         const wxCriticalSectionLocker hold(m_frame->m_cancelLock);
-        Start();
+        StartRun();
         m_frame->m_analysisCancelled = true;
     }
     ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
@@ -254,7 +259,7 @@ TEST_F(WholeRecordingRun, FrameGoesAwayDuringTheRun)
             // The worker waits at its first look at the cancel flag until the
             // dialog is up, so it is computing when the frame goes.
             const wxCriticalSectionLocker hold(m_frame->m_cancelLock);
-            Start();
+            StartRun();
             PumpEvents(100);
         }
         if (c.closeBox) {

@@ -1,7 +1,7 @@
 // Command routing and the small frame commands on the real frame.
-#include <cstdlib>
+#include <algorithm>
 #include <map>
-#include <set>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -183,9 +183,9 @@ TEST_F(FrameCommands, CommandsWithAVisibleEffectRunFromTheirIds)
     for (const auto& folderCommand :
          {std::make_pair(5020, wxEVT_BUTTON), std::make_pair(5021, wxEVT_MENU)})
         EXPECT_TRUE(Send(folderCommand.first, folderCommand.second));
-    int dirDialogs = 0;
-    for (const auto& shown : dialogs.m_shown)
-        dirDialogs += shown.isDirDialog ? 1 : 0;
+    const auto dirDialogs =
+        std::count_if(dialogs.m_shown.begin(), dialogs.m_shown.end(),
+                      [](const ModalDialogRecorder::Shown& shown) { return shown.isDirDialog; });
     EXPECT_EQ(dirDialogs, 2);
 
     EXPECT_TRUE(Send(wxID_ABOUT));
