@@ -34,42 +34,61 @@ std::unique_ptr<FftTables> BuildTables(int n)
     return t;
 }
 
-// One butterfly stage of span k over the whole array. Blocks are walked in
-// memory order; each butterfly does exactly the arithmetic of the classic
-// twiddle-outer loop, so the numbers are the same.
-void ForwardStage(double* x, double* y, int n, int k, const double* cw, const double* sw)
+// One block of butterflies of span k: pairs (i, i + k) for i < k. Each does
+// exactly the arithmetic of the classic twiddle-outer loop, so walking the
+// blocks in memory order gives the same numbers.
+template <bool Inverse>
+void ButterflyBlock(double* __restrict xi, double* __restrict yi, double* __restrict xm,
+                    double* __restrict ym, const double* __restrict cw,
+                    const double* __restrict sw, int k)
 {
-    for (int base = 0; base < n; base += 2 * k) {
-        double* xi = x + base;
-        double* yi = y + base;
-        double* xm = xi + k;
-        double* ym = yi + k;
-        for (int j = 0; j < k; ++j) {
-            const double dx = sw[j] * ym[j] + cw[j] * xm[j];
-            const double dy = cw[j] * ym[j] - sw[j] * xm[j];
-            xm[j] = xi[j] - dx;
-            xi[j] = xi[j] + dx;
-            ym[j] = yi[j] - dy;
-            yi[j] = yi[j] + dy;
-        }
+    for (int j = 0; j < k; ++j) {
+        // Inverse: the sine is negated, and (-s)*y + c*x equals c*x - s*y exactly.
+        const double dx = Inverse ? cw[j] * xm[j] - sw[j] * ym[j] : sw[j] * ym[j] + cw[j] * xm[j];
+        const double dy = Inverse ? cw[j] * ym[j] + sw[j] * xm[j] : cw[j] * ym[j] - sw[j] * xm[j];
+        const double x0 = xi[j];
+        const double y0 = yi[j];
+        xm[j] = x0 - dx;
+        xi[j] = x0 + dx;
+        ym[j] = y0 - dy;
+        yi[j] = y0 + dy;
     }
 }
 
-// The same with the sine negated: (-s)*y + c*x equals c*x - s*y exactly.
-void InverseStage(double* x, double* y, int n, int k, const double* cw, const double* sw)
+// The first two stages together. Their twiddles are (1, 0) and (-0, +-1),
+// so each product is one of the parts itself (up to the sign of a zero) and
+// no multiplication is needed.
+template <bool Inverse> void FirstTwoStages(double* x, double* y, int n)
 {
-    for (int base = 0; base < n; base += 2 * k) {
-        double* xi = x + base;
-        double* yi = y + base;
-        double* xm = xi + k;
-        double* ym = yi + k;
-        for (int j = 0; j < k; ++j) {
-            const double dx = cw[j] * xm[j] - sw[j] * ym[j];
-            const double dy = cw[j] * ym[j] + sw[j] * xm[j];
-            xm[j] = xi[j] - dx;
-            xi[j] = xi[j] + dx;
-            ym[j] = yi[j] - dy;
-            yi[j] = yi[j] + dy;
+    for (int i = 0; i < n; i += 4) {
+        // span 1: (i, i+1) and (i+2, i+3) with twiddle (1, 0)
+        const double a0 = x[i] + x[i + 1], a1 = x[i] - x[i + 1];
+        const double b0 = y[i] + y[i + 1], b1 = y[i] - y[i + 1];
+        const double a2 = x[i + 2] + x[i + 3], a3 = x[i + 2] - x[i + 3];
+        const double b2 = y[i + 2] + y[i + 3], b3 = y[i + 2] - y[i + 3];
+        // span 2: (i, i+2) with twiddle (1, 0); (i+1, i+3) with (-0, +-1)
+        x[i] = a0 + a2;
+        x[i + 2] = a0 - a2;
+        y[i] = b0 + b2;
+        y[i + 2] = b0 - b2;
+        const double dx = Inverse ? -b3 : b3;
+        const double dy = Inverse ? a3 : -a3;
+        x[i + 1] = a1 + dx;
+        x[i + 3] = a1 - dx;
+        y[i + 1] = b1 + dy;
+        y[i + 3] = b1 - dy;
+    }
+}
+
+template <bool Inverse> void Transform(const FftTables& tables, double* re, double* im)
+{
+    const int n = tables.n;
+    FirstTwoStages<Inverse>(re, im, n);
+    for (int k = 4; k < n; k *= 2) {
+        const double* cw = tables.stageCos.data() + k - 1;
+        const double* sw = tables.stageSin.data() + k - 1;
+        for (int base = 0; base < n; base += 2 * k) {
+            ButterflyBlock<Inverse>(re + base, im + base, re + base + k, im + base + k, cw, sw, k);
         }
     }
 }
@@ -107,14 +126,10 @@ void FftWithTables(const FftTables& tables, double* re, double* im, bool inverse
             std::swap(im[i], im[j]);
         }
     }
-    for (int k = 1; k < n; k *= 2) {
-        const double* cw = tables.stageCos.data() + k - 1;
-        const double* sw = tables.stageSin.data() + k - 1;
-        if (inverse) {
-            InverseStage(re, im, n, k, cw, sw);
-        } else {
-            ForwardStage(re, im, n, k, cw, sw);
-        }
+    if (inverse) {
+        Transform<true>(tables, re, im);
+    } else {
+        Transform<false>(tables, re, im);
     }
     if (!inverse) {
         const double scale = 1.0 / n; // exact: n is a power of two
