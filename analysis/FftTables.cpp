@@ -8,7 +8,8 @@
 #include <mutex>
 #include <utility>
 
-namespace {
+namespace
+{
 
 std::unique_ptr<FftTables> BuildTables(int n)
 {
@@ -18,6 +19,11 @@ std::unique_ptr<FftTables> BuildTables(int n)
     MakeSineTable(n, t->sine.data());
     t->bitReverse.resize(n);
     MakeBitReverseTable(n, t->bitReverse.data());
+    for (int i = 0; i < n; ++i) {
+        if (i < t->bitReverse[i]) {
+            t->swaps.emplace_back(i, t->bitReverse[i]);
+        }
+    }
     t->stageCos.resize(n);
     t->stageSin.resize(n);
     for (int k = 1; k < n; k *= 2) {
@@ -38,9 +44,10 @@ std::unique_ptr<FftTables> BuildTables(int n)
 // exactly the arithmetic of the classic twiddle-outer loop, so walking the
 // blocks in memory order gives the same numbers.
 template <bool Inverse>
-void ButterflyBlock(double* __restrict xi, double* __restrict yi, double* __restrict xm,
-                    double* __restrict ym, const double* __restrict cw,
-                    const double* __restrict sw, int k)
+inline __attribute__((always_inline)) void
+ButterflyBlock(double* __restrict xi, double* __restrict yi, double* __restrict xm,
+               double* __restrict ym, const double* __restrict cw, const double* __restrict sw,
+               int k)
 {
     for (int j = 0; j < k; ++j) {
         // Inverse: the sine is negated, and (-s)*y + c*x equals c*x - s*y exactly.
@@ -58,7 +65,8 @@ void ButterflyBlock(double* __restrict xi, double* __restrict yi, double* __rest
 // The first two stages together. Their twiddles are (1, 0) and (-0, +-1),
 // so each product is one of the parts itself (up to the sign of a zero) and
 // no multiplication is needed.
-template <bool Inverse> void FirstTwoStages(double* x, double* y, int n)
+template <bool Inverse>
+inline __attribute__((always_inline)) void FirstTwoStages(double* x, double* y, int n)
 {
     for (int i = 0; i < n; i += 4) {
         // span 1: (i, i+1) and (i+2, i+3) with twiddle (1, 0)
@@ -80,22 +88,85 @@ template <bool Inverse> void FirstTwoStages(double* x, double* y, int n)
     }
 }
 
-template <bool Inverse> void Transform(const FftTables& tables, double* re, double* im)
+// One stage of span k (Fixed: k known at compile time, or 0).
+template <bool Inverse, int Fixed>
+inline __attribute__((always_inline)) void Stage(const FftTables& tables, double* re, double* im,
+                                                 int k)
+{
+    const int span = Fixed ? Fixed : k;
+    const int n = tables.n;
+    const double* cw = tables.stageCos.data() + span - 1;
+    const double* sw = tables.stageSin.data() + span - 1;
+    for (int base = 0; base < n; base += 2 * span) {
+        ButterflyBlock<Inverse>(re + base, im + base, re + base + span, im + base + span, cw, sw,
+                                span);
+    }
+}
+
+template <bool Inverse>
+inline __attribute__((always_inline)) void Transform(const FftTables& tables, double* re,
+                                                     double* im)
 {
     const int n = tables.n;
     FirstTwoStages<Inverse>(re, im, n);
-    for (int k = 4; k < n; k *= 2) {
-        const double* cw = tables.stageCos.data() + k - 1;
-        const double* sw = tables.stageSin.data() + k - 1;
-        for (int base = 0; base < n; base += 2 * k) {
-            ButterflyBlock<Inverse>(re + base, im + base, re + base + k, im + base + k, cw, sw, k);
-        }
+    // Short blocks get a fixed length so their loops unroll.
+    Stage<Inverse, 4>(tables, re, im, 4);
+    if (n > 8) {
+        Stage<Inverse, 8>(tables, re, im, 8);
     }
+    for (int k = 16; k < n; k *= 2) {
+        Stage<Inverse, 0>(tables, re, im, k);
+    }
+}
+
+// The same code built for wider vector registers where the processor has
+// them. Products are never fused with sums (no FMA), so the numbers are
+// those of the plain build.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILLABY_WIDE_VECTORS 1
+__attribute__((target("avx2"))) void WideTransform(const FftTables& tables, double* re, double* im,
+                                                   bool inverse)
+{
+    if (inverse) {
+        Transform<true>(tables, re, im);
+    } else {
+        Transform<false>(tables, re, im);
+    }
+}
+
+bool HasWideVectors()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+#endif
+
+void PlainTransform(const FftTables& tables, double* re, double* im, bool inverse)
+{
+    if (inverse) {
+        Transform<true>(tables, re, im);
+    } else {
+        Transform<false>(tables, re, im);
+    }
+}
+
+void RunStages(const FftTables& tables, double* re, double* im, bool inverse)
+{
+#ifdef QUILLABY_WIDE_VECTORS
+    if (HasWideVectors()) {
+        WideTransform(tables, re, im, inverse);
+        return;
+    }
+#endif
+    PlainTransform(tables, re, im, inverse);
 }
 
 } // namespace
 
-bool IsTransformSize(int n) { return n >= 4 && (n & (n - 1)) == 0; }
+bool IsTransformSize(int n)
+{
+    return n >= 4 && (n & (n - 1)) == 0;
+}
 
 double HammingWeight(int i, int n)
 {
@@ -117,20 +188,17 @@ const FftTables& TablesFor(int n)
 
 void FftWithTables(const FftTables& tables, double* re, double* im, bool inverse)
 {
+    for (const auto& pair : tables.swaps) {
+        std::swap(re[pair.first], re[pair.second]);
+        std::swap(im[pair.first], im[pair.second]);
+    }
+    FftOfPermuted(tables, re, im, inverse);
+}
+
+void FftOfPermuted(const FftTables& tables, double* re, double* im, bool inverse)
+{
     const int n = tables.n;
-    const int* rev = tables.bitReverse.data();
-    for (int i = 0; i < n; ++i) {
-        const int j = rev[i];
-        if (i < j) {
-            std::swap(re[i], re[j]);
-            std::swap(im[i], im[j]);
-        }
-    }
-    if (inverse) {
-        Transform<true>(tables, re, im);
-    } else {
-        Transform<false>(tables, re, im);
-    }
+    RunStages(tables, re, im, inverse);
     if (!inverse) {
         const double scale = 1.0 / n; // exact: n is a power of two
         for (int i = 0; i < n; ++i) {

@@ -8,6 +8,45 @@ namespace {
 // Below this power a bin's phase counts as 0, so the flattened bin is real.
 constexpr double kPhaseFloor = 1e-16;
 
+// Bins 0 and 1 of the forward 4-point transform of y[k .. k+3] (the last
+// sample repeated past the end), Hamming-windowed at position k and stored
+// bit-reversed, low in lowRe and band in bandIm: the input of the paired
+// transform. The sums keep the 4-point transform's own association, so the
+// values are those of the transform.
+void SplitSubBands(const FftTables& tables, const double* y, double* lowRe, double* bandIm)
+{
+    const int n = tables.n;
+    const double* w = tables.hammingWindow.data();
+    const int* rev = tables.bitReverse.data();
+    auto at = [&](int i) { return y[std::min(i, n - 1)]; };
+    for (int k = 0; k < n; ++k) {
+        const bool inside = k + 3 < n;
+        const double a = y[k];
+        const double b = inside ? y[k + 1] : at(k + 1);
+        const double c = inside ? y[k + 2] : at(k + 2);
+        const double d = inside ? y[k + 3] : at(k + 3);
+        lowRe[rev[k]] = ((a + c) + (b + d)) * 0.25 * w[k];
+        bandIm[rev[k]] = (a - c) * 0.25 * w[k];
+    }
+}
+
+// out[k] += 0.5 * |Low[k]|^2 + |Band[k]|^2 for 1 <= k < count, from the
+// transform Z = Low + i Band of two real signals: Low[k] = (Z[k] +
+// conj Z[n-k]) / 2 and Band[k] = (Z[k] - conj Z[n-k]) / 2i (equal to two
+// separate transforms within rounding).
+void AddBandPowers(const double* re, const double* im, int n, double* out, int count)
+{
+    for (int k = 1; k < count; ++k) {
+        const double sumRe = re[k] + re[n - k];
+        const double difIm = im[k] - im[n - k];
+        const double sumIm = im[k] + im[n - k];
+        const double difRe = re[k] - re[n - k];
+        const double lowPower = 0.25 * (sumRe * sumRe + difIm * difIm);
+        const double bandPower = 0.25 * (sumIm * sumIm + difRe * difRe);
+        out[k] += 0.5 * lowPower + bandPower;
+    }
+}
+
 } // namespace
 
 FrameRestorer::FrameRestorer(int n)
@@ -25,16 +64,19 @@ void WindowedTransform(const FftTables& tables, const double* frame, double* re,
 {
     const int n = tables.n;
     const double* w = tables.hammingWindow.data();
+    const int* rev = tables.bitReverse.data();
     for (int k = 0; k < n; ++k) {
-        re[k] = frame[k] * w[k];
-        im[k] = 0.0;
+        re[rev[k]] = frame[k] * w[k];
     }
-    FftWithTables(tables, re, im, false);
+    std::fill(im, im + n, 0.0);
+    FftOfPermuted(tables, re, im, false);
 }
 
-void FlattenAndInvert(const FftTables& tables, double* re, double* im, double noise)
+void FlattenAndInvert(const FftTables& tables, const double* re, const double* im, double noise,
+                      double* yRe, double* yIm)
 {
     const int n = tables.n;
+    const int* rev = tables.bitReverse.data();
     double strongest = 0.0;
     for (int k = 1; k < n / 2; ++k) {
         strongest = std::max(strongest, re[k] * re[k] + im[k] * im[k]);
@@ -42,20 +84,21 @@ void FlattenAndInvert(const FftTables& tables, double* re, double* im, double no
     const double threshold = noise > 0.0 ? noise * strongest : 0.0;
     for (int k = 0; k < n; ++k) {
         const double p = k == 0 ? 0.0 : re[k] * re[k] + im[k] * im[k];
+        const int to = rev[k];
         if (p <= kPhaseFloor) {
             // Phase 0: the bin becomes real. With no threshold an empty bin
             // stays empty instead of becoming 0/0.
             const double total = p + threshold;
-            re[k] = total > 0.0 ? std::sqrt(p / total) : 0.0;
-            im[k] = 0.0;
+            yRe[to] = total > 0.0 ? std::sqrt(p / total) : 0.0;
+            yIm[to] = 0.0;
         } else {
             // sqrt(P/(P+T)) * (cos, sin) of the phase is (re, im) / sqrt(P+T).
             const double scale = 1.0 / std::sqrt(p + threshold);
-            re[k] *= scale;
-            im[k] *= scale;
+            yRe[to] = re[k] * scale;
+            yIm[to] = im[k] * scale;
         }
     }
-    FftWithTables(tables, re, im, true);
+    FftOfPermuted(tables, yRe, yIm, true);
 }
 
 void MirrorUpperHalf(double* out, int n)
@@ -65,55 +108,32 @@ void MirrorUpperHalf(double* out, int n)
     }
 }
 
-void FrameRestorer::SplitSubBands(const double* y)
+void FrameRestorer::RestoreSpectrum(double* re, double* im, double noise, double* out, int count)
 {
-    // Bins 0 and 1 of a 4-point forward transform of y[k .. k+3], with the
-    // transform's own association, so the values are those of the transform.
-    const int n = m_n;
-    auto at = [&](int i) { return y[std::min(i, n - 1)]; };
-    for (int k = 0; k < n; ++k) {
-        const bool inside = k + 3 < n;
-        const double a = y[k];
-        const double b = inside ? y[k + 1] : at(k + 1);
-        const double c = inside ? y[k + 2] : at(k + 2);
-        const double d = inside ? y[k + 3] : at(k + 3);
-        m_low[k] = ((a + c) + (b + d)) * 0.25;
-        m_band[k] = (a - c) * 0.25;
-    }
-}
-
-void FrameRestorer::AddBandPower(double* row, double weight, double* out, int count)
-{
-    const double* w = m_tables.hammingWindow.data();
-    for (int k = 0; k < m_n; ++k) {
-        row[k] *= w[k];
-        m_im[k] = 0.0;
-    }
-    FftWithTables(m_tables, row, m_im.data(), false);
-    for (int k = 1; k < count; ++k) {
-        out[k] += weight * (row[k] * row[k] + m_im[k] * m_im[k]);
-    }
+    FlattenAndInvert(m_tables, re, im, noise, m_low.data(), m_band.data());
+    SplitSubBands(m_tables, m_low.data(), re, im);
+    FftOfPermuted(m_tables, re, im, false);
+    AddBandPowers(re, im, m_n, out, count);
 }
 
 void FrameRestorer::AnalyseFrame(const double* frame, double noise, double* power,
                                  double* restored)
 {
     const int half = m_n / 2;
-    WindowedTransform(m_tables, frame, m_re.data(), m_im.data());
+    double* re = m_re.data();
+    double* im = m_im.data();
+    WindowedTransform(m_tables, frame, re, im);
     power[0] = 0.0;
     for (int k = 1; k < half; ++k) {
-        power[k] = m_re[k] * m_re[k] + m_im[k] * m_im[k];
+        power[k] = re[k] * re[k] + im[k] * im[k];
     }
     if (IsSilentFrame(frame, m_n)) {
         restored[0] = 0.0;
         std::fill(restored + 1, restored + half, -1.0);
         return;
     }
-    FlattenAndInvert(m_tables, m_re.data(), m_im.data(), noise);
-    SplitSubBands(m_re.data());
     std::fill(restored, restored + half, 0.0);
-    AddBandPower(m_low.data(), 0.5, restored, half);
-    AddBandPower(m_band.data(), 1.0, restored, half);
+    RestoreSpectrum(re, im, noise, restored, half);
 }
 
 void FrameRestorer::Restore(const double* frame, double noise, double* re, double* im,
@@ -125,9 +145,6 @@ void FrameRestorer::Restore(const double* frame, double noise, double* re, doubl
         return;
     }
     WindowedTransform(m_tables, frame, re, im);
-    FlattenAndInvert(m_tables, re, im, noise);
-    SplitSubBands(re);
-    AddBandPower(m_low.data(), 0.5, out, m_n / 2 + 1);
-    AddBandPower(m_band.data(), 1.0, out, m_n / 2 + 1);
+    RestoreSpectrum(re, im, noise, out, m_n / 2 + 1);
     MirrorUpperHalf(out, m_n);
 }

@@ -6,6 +6,10 @@
 
 // Work storage and tables for restoring frames of one size, one object per
 // thread. Nothing is allocated after construction.
+//
+// Every transform input is written straight into bit-reversed order while it
+// is being made (windowed, flattened), which spares the transforms their
+// permutation pass; the numbers are the same.
 class FrameRestorer {
 public:
     // n: a power of two of at least 4. Throws std::bad_alloc.
@@ -22,10 +26,10 @@ public:
     void Restore(const double* frame, double noise, double* re, double* im, double* out);
 
 private:
-    void SplitSubBands(const double* y);
-    // out[k] += weight * (Hamming-window power spectrum of row)[k] for
-    // 1 <= k < count (the DC term is dropped); row is destroyed.
-    void AddBandPower(double* row, double weight, double* out, int count);
+    // From the windowed spectrum in re/im: flatten, transform back, split into
+    // sub-bands and add their powers to out[1 .. count-1]. re/im are used as
+    // work arrays.
+    void RestoreSpectrum(double* re, double* im, double noise, double* out, int count);
 
     const FftTables& m_tables;
     int m_n;
@@ -40,8 +44,10 @@ void WindowedTransform(const FftTables& tables, const double* frame, double* re,
 
 // Flattens the spectrum in re/im (DC removed, every bin scaled to magnitude
 // sqrt(P / (P + T)) with T = noise * strongest non-DC power of the lower half,
-// phase kept) and transforms it back; re then holds the flattened signal.
-void FlattenAndInvert(const FftTables& tables, double* re, double* im, double noise);
+// phase kept) into yRe/yIm and transforms it back; yRe then holds the
+// flattened signal. re/im are left as they were.
+void FlattenAndInvert(const FftTables& tables, const double* re, const double* im, double noise,
+                      double* yRe, double* yIm);
 
 // Fills the upper half of a power spectrum of n bins from its lower half
 // (out[n - k] = out[k]), as a real signal's spectrum is symmetric.

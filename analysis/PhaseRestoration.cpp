@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -43,9 +44,8 @@ void RestoreWithSettings(const double* frame, double* re, double* im, int n, int
 {
     const FftTables& tables = TablesFor(n);
     WindowedTransform(tables, frame, re, im);
-    FlattenAndInvert(tables, re, im, noise);
-    std::vector<double> y(re, re + n);
-    std::vector<double> rowImag(n);
+    std::vector<double> y(n), rowImag(n);
+    FlattenAndInvert(tables, re, im, noise, y.data(), rowImag.data());
     for (int m = first; m <= last; ++m) {
         SubBandRow(y.data(), n, subSize, m, re);
         std::fill(rowImag.begin(), rowImag.end(), 0.0);
@@ -69,10 +69,24 @@ double Largest(const double* a, int begin, int end)
     return peak;
 }
 
-// The weakest level in (0, 1) from per-chunk candidates (1 when none).
-double Weakest(const std::vector<double>& candidates)
+// 20 log10 of a level ratio, through the natural logarithm (the faster one).
+constexpr double kDbPerNeper = 8.685889638065035; // 20 / ln 10
+double DbOf(double ratio) { return std::log(ratio) * kDbPerNeper; }
+
+// The largest value and the weakest positive one of a part of an array.
+struct Extremes {
+    double peak = 0.0;
+    double weakest = std::numeric_limits<double>::infinity();
+};
+
+Extremes Merge(const std::vector<Extremes>& parts)
 {
-    return *std::min_element(candidates.begin(), candidates.end());
+    Extremes all;
+    for (const Extremes& p : parts) {
+        all.peak = std::max(all.peak, p.peak);
+        all.weakest = std::min(all.weakest, p.weakest);
+    }
+    return all;
 }
 
 } // namespace
@@ -104,59 +118,59 @@ void ConvertToDecibels(double* plain, double* plainDb, double* restored, double*
         return;
     }
     threads = count < kParallelThreshold ? 1 : ResolveThreadCount(threads);
-    std::vector<double> peaksA(threads, 0.0), peaksD(threads, 0.0);
+    std::vector<Extremes> plainParts(threads), restoredParts(threads);
     ParallelFor(count, threads, [&](int c, int b, int e) {
-        peaksA[c] = Largest(plain, b, e);
-        peaksD[c] = Largest(restored, b, e);
+        plainParts[c].peak = Largest(plain, b, e);
+        restoredParts[c].peak = Largest(restored, b, e);
     });
-    double peakA = *std::max_element(peaksA.begin(), peaksA.end());
-    double peakD = *std::max_element(peaksD.begin(), peaksD.end());
+    double peakA = Merge(plainParts).peak;
+    double peakD = Merge(restoredParts).peak;
     if (peakA <= 0.0) {
         peakA = 1.0;
     }
     if (peakD <= 0.0) {
         peakD = 1.0;
     }
-    // The restored peak is mapped onto the plain peak and 0 onto 1:
-    // v -> e^(ln(peakA) * v / peakD) = peakA^(v / peakD).
+    // A restored value v > 0 becomes e^t with t = ln(peakA) * v / peakD, so
+    // the restored peak lands on the plain peak and 0 on 1; its level
+    // relative to the largest of them, 20 log10(e^t / e^tmax), is
+    // (t - tmax) * 20 / ln 10 and needs neither e^t nor a logarithm.
     const double s = std::log(peakA);
-    std::vector<double> floorsA(threads, 1.0), peaksE(threads, 0.0);
     ParallelFor(count, threads, [&](int c, int b, int e) {
+        Extremes& a = plainParts[c];
+        Extremes& d = restoredParts[c];
+        a = Extremes{};
+        d = Extremes{};
         for (int i = b; i < e; ++i) {
             plain[i] /= peakA;
-            if (plain[i] > 0.0 && plain[i] < floorsA[c]) {
-                floorsA[c] = plain[i];
+            if (plain[i] > 0.0 && plain[i] < a.weakest) {
+                a.weakest = plain[i];
             }
             if (restored[i] > 0.0) {
                 restored[i] = s * restored[i] / peakD;
                 if (restored[i] > 0.0) {
-                    restored[i] = std::exp(restored[i]);
+                    d.peak = std::max(d.peak, restored[i]);
+                    d.weakest = std::min(d.weakest, restored[i]);
                 }
             }
-            peaksE[c] = std::max(peaksE[c], restored[i]);
         }
     });
-    const double floorDbA = 20.0 * std::log10(Weakest(floorsA));
-    double peakE = *std::max_element(peaksE.begin(), peaksE.end());
-    if (peakE <= 0.0) {
-        peakE = 1.0;
+    const Extremes a = Merge(plainParts);
+    const Extremes d = Merge(restoredParts);
+    const double floorDbA = DbOf(a.weakest < 1.0 ? a.weakest : 1.0);
+    // Largest exponential (1 when there is none) and the weakest level in
+    // (0, 1), which the values <= 0 take.
+    const double lnPeakE = d.peak > 0.0 ? std::log(std::exp(d.peak)) : 0.0;
+    double floorD = 1.0;
+    if (d.peak > 0.0) {
+        const double weakest = std::exp(d.weakest) / std::exp(d.peak);
+        floorD = weakest > 0.0 && weakest < 1.0 ? weakest : 1.0;
     }
-    std::vector<double> floorsD(threads, 1.0);
-    ParallelFor(count, threads, [&](int c, int b, int e) {
-        for (int i = b; i < e; ++i) {
-            plainDb[i] = plain[i] > 0.0 ? 20.0 * std::log10(plain[i]) : floorDbA;
-            if (restored[i] > 0.0) {
-                restored[i] /= peakE;
-                if (restored[i] < floorsD[c]) {
-                    floorsD[c] = restored[i];
-                }
-            }
-        }
-    });
-    const double floorDbD = 20.0 * std::log10(Weakest(floorsD));
+    const double floorDbD = DbOf(floorD);
     ParallelFor(count, threads, [&](int, int b, int e) {
         for (int i = b; i < e; ++i) {
-            restoredDb[i] = restored[i] > 0.0 ? 20.0 * std::log10(restored[i]) : floorDbD;
+            plainDb[i] = plain[i] > 0.0 ? DbOf(plain[i]) : floorDbA;
+            restoredDb[i] = restored[i] > 0.0 ? (restored[i] - lnPeakE) * kDbPerNeper : floorDbD;
         }
     });
 }

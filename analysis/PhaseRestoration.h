@@ -35,7 +35,9 @@ bool RestoreFrame(const double* frame, double* re, double* im, int n, int subSiz
 //    taken relative to its largest, so the restored peak lands on 0 dB and
 //    the restored levels spread over the plain peak's decibel span; values
 //    <= 0 (silent frames, the DC bin) take the weakest restored level.
-// restored holds the normalised linear values afterwards. Null arrays or
+// Afterwards plain holds the powers relative to their peak and restored the
+// exponents ln(plain peak) * v / (restored peak) (values <= 0 unchanged).
+// Null arrays or
 // count < 1: nothing is done. Large counts are converted on `threads` threads
 // (0: one per core); the result does not depend on the thread count.
 void ConvertToDecibels(double* plain, double* plainDb, double* restored, double* restoredDb,
