@@ -50,14 +50,27 @@ void AddBandPowers(const double* re, const double* im, int n, double* out, int c
 } // namespace
 
 FrameRestorer::FrameRestorer(int n)
-    : m_tables(TablesFor(n)), m_n(n), m_re(n), m_im(n), m_low(n), m_band(n)
+    : m_tables(TablesFor(n)), m_n(n), m_re(n), m_im(n), m_low(n), m_band(n), m_scale(n)
 {
 }
 
 bool IsSilentFrame(const double* frame, int n)
 {
-    const auto range = std::minmax_element(frame, frame + n);
-    return *range.second - *range.first < 5.0;
+    // Four running extremes side by side, so the loop does not wait on itself.
+    double lowest[4] = {frame[0], frame[0], frame[0], frame[0]};
+    double highest[4] = {frame[0], frame[0], frame[0], frame[0]};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        for (int l = 0; l < 4; ++l) {
+            lowest[l] = std::min(lowest[l], frame[k + l]);
+            highest[l] = std::max(highest[l], frame[k + l]);
+        }
+    }
+    for (; k < n; ++k) {
+        lowest[0] = std::min(lowest[0], frame[k]);
+        highest[0] = std::max(highest[0], frame[k]);
+    }
+    return *std::max_element(highest, highest + 4) - *std::min_element(lowest, lowest + 4) < 5.0;
 }
 
 void WindowedTransform(const FftTables& tables, const double* frame, double* re, double* im)
@@ -73,7 +86,7 @@ void WindowedTransform(const FftTables& tables, const double* frame, double* re,
 }
 
 void FlattenAndInvert(const FftTables& tables, const double* re, const double* im, double noise,
-                      double* yRe, double* yIm)
+                      double* yRe, double* yIm, double* scale)
 {
     const int n = tables.n;
     const int* rev = tables.bitReverse.data();
@@ -82,20 +95,23 @@ void FlattenAndInvert(const FftTables& tables, const double* re, const double* i
         strongest = std::max(strongest, re[k] * re[k] + im[k] * im[k]);
     }
     const double threshold = noise > 0.0 ? noise * strongest : 0.0;
+    // sqrt(P/(P+T)) * (cos, sin) of the phase is (re, im) / sqrt(P+T). This
+    // loop has no branch, so it runs on vector registers.
+    for (int k = 0; k < n; ++k) {
+        scale[k] = 1.0 / std::sqrt(re[k] * re[k] + im[k] * im[k] + threshold);
+    }
     for (int k = 0; k < n; ++k) {
         const double p = k == 0 ? 0.0 : re[k] * re[k] + im[k] * im[k];
         const int to = rev[k];
         if (p <= kPhaseFloor) {
-            // Phase 0: the bin becomes real. With no threshold an empty bin
-            // stays empty instead of becoming 0/0.
+            // Phase 0 (and the DC bin, removed): the bin becomes real. With
+            // no threshold an empty bin stays empty instead of being 0/0.
             const double total = p + threshold;
             yRe[to] = total > 0.0 ? std::sqrt(p / total) : 0.0;
             yIm[to] = 0.0;
         } else {
-            // sqrt(P/(P+T)) * (cos, sin) of the phase is (re, im) / sqrt(P+T).
-            const double scale = 1.0 / std::sqrt(p + threshold);
-            yRe[to] = re[k] * scale;
-            yIm[to] = im[k] * scale;
+            yRe[to] = re[k] * scale[k];
+            yIm[to] = im[k] * scale[k];
         }
     }
     FftOfPermuted(tables, yRe, yIm, true);
@@ -110,7 +126,7 @@ void MirrorUpperHalf(double* out, int n)
 
 void FrameRestorer::RestoreSpectrum(double* re, double* im, double noise, double* out, int count)
 {
-    FlattenAndInvert(m_tables, re, im, noise, m_low.data(), m_band.data());
+    FlattenAndInvert(m_tables, re, im, noise, m_low.data(), m_band.data(), m_scale.data());
     SplitSubBands(m_tables, m_low.data(), re, im);
     FftOfPermuted(m_tables, re, im, false);
     AddBandPowers(re, im, m_n, out, count);

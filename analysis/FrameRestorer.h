@@ -33,7 +33,7 @@ private:
 
     const FftTables& m_tables;
     int m_n;
-    std::vector<double> m_re, m_im, m_low, m_band;
+    std::vector<double> m_re, m_im, m_low, m_band, m_scale;
 };
 
 // True when the samples of the frame span less than 5 (a silent frame).
@@ -45,9 +45,10 @@ void WindowedTransform(const FftTables& tables, const double* frame, double* re,
 // Flattens the spectrum in re/im (DC removed, every bin scaled to magnitude
 // sqrt(P / (P + T)) with T = noise * strongest non-DC power of the lower half,
 // phase kept) into yRe/yIm and transforms it back; yRe then holds the
-// flattened signal. re/im are left as they were.
+// flattened signal. re/im are left as they were; scale (n entries) is a work
+// array.
 void FlattenAndInvert(const FftTables& tables, const double* re, const double* im, double noise,
-                      double* yRe, double* yIm);
+                      double* yRe, double* yIm, double* scale);
 
 // Fills the upper half of a power spectrum of n bins from its lower half
 // (out[n - k] = out[k]), as a real signal's spectrum is symmetric.
