@@ -110,7 +110,9 @@ inline __attribute__((always_inline)) void Transform(const FftTables& tables, do
     const int n = tables.n;
     FirstTwoStages<Inverse>(re, im, n);
     // Short blocks get a fixed length so their loops unroll.
-    Stage<Inverse, 4>(tables, re, im, 4);
+    if (n > 4) {
+        Stage<Inverse, 4>(tables, re, im, 4);
+    }
     if (n > 8) {
         Stage<Inverse, 8>(tables, re, im, 8);
     }
