@@ -5,7 +5,8 @@
 
 #include "CanvasColours.h"
 
-namespace {
+namespace
+{
 
 constexpr double kUnvoiced = 5.0;
 constexpr double kJumpRatio = 1.7;
@@ -24,7 +25,8 @@ struct Extent {
 };
 
 // Pixel mapping of the tracks and the pens they are drawn with.
-class OverlayPainter {
+class OverlayPainter
+{
 public:
     OverlayPainter(wxDC& dc, const CanvasGeometry& canvas, const PitchOverlayInput& in)
         : m_dc(dc), m_plotHeight(canvas.PlotHeight()), m_in(in),
@@ -72,8 +74,8 @@ private:
     wxColour m_coral;
 };
 
-void DrawEntryByEntry(OverlayPainter& painter, const PitchOverlayInput& in,
-                      double entriesPerColumn, int margin)
+void DrawEntryByEntry(OverlayPainter& painter, const PitchOverlayInput& in, double entriesPerColumn,
+                      int margin)
 {
     const double x0 = CanvasGeometry::x0;
     const double* pitch = in.pitch;
@@ -87,9 +89,8 @@ void DrawEntryByEntry(OverlayPainter& painter, const PitchOverlayInput& in,
         if (!IsContinuousPitch(pitch[i], pitch[i + 1]))
             continue;
         if (in.powerOnHarmonics != nullptr) {
-            painter.Line(CanvasColours::kDarkGreen, 3, xa,
-                         painter.PowerRow(in.powerOnHarmonics[i]), xb,
-                         painter.PowerRow(in.powerOnHarmonics[i + 1]));
+            painter.Line(CanvasColours::kDarkGreen, 3, xa, painter.PowerRow(in.powerOnHarmonics[i]),
+                         xb, painter.PowerRow(in.powerOnHarmonics[i + 1]));
         }
         if (in.powerOnPitch != nullptr) {
             painter.Line(CanvasColours::kSpringGreen, 3, xa, painter.PowerRow(in.powerOnPitch[i]),
@@ -126,8 +127,7 @@ struct GroupExtents {
     }
 };
 
-void DrawGroup(OverlayPainter& painter, const PitchOverlayInput& in, const GroupExtents& g,
-               int x)
+void DrawGroup(OverlayPainter& painter, const PitchOverlayInput& in, const GroupExtents& g, int x)
 {
     const int ya = painter.PitchRow(g.pitch.smallest);
     const int yb = painter.PitchRow(g.pitch.largest);
@@ -182,7 +182,10 @@ void DrawTracks(wxDC& dc, const CanvasGeometry& canvas, const ImageSpan& span,
         DrawGrouped(painter, in, entriesPerColumn, groupSize, span.margin);
 }
 
-wxString HzLabel(double hz) { return wxString::Format("%3.0lf", hz) + "Hz"; }
+wxString HzLabel(double hz)
+{
+    return wxString::Format("%3.0lf", hz) + "Hz";
+}
 
 void DrawLegend(wxDC& dc, const CanvasGeometry& canvas, const PitchOverlayInput& in)
 {

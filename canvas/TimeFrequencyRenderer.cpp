@@ -5,7 +5,8 @@
 
 #include "CanvasColours.h"
 
-namespace {
+namespace
+{
 
 // Interpolation position along one axis: entries `index` and `next`, weight
 // `fraction` of `next`.
@@ -95,8 +96,7 @@ void DrawScaleTicks(wxDC& dc, int canvasHeight, int lo, int hi, int xStart, int 
     }
 }
 
-void RenderFrequencyTicks(wxDC& dc, const CanvasGeometry& canvas, int sampleRate, int low,
-                          int high)
+void RenderFrequencyTicks(wxDC& dc, const CanvasGeometry& canvas, int sampleRate, int low, int high)
 {
     const int w = canvas.width;
     const int h = canvas.height;
@@ -165,8 +165,7 @@ void RenderTimeFrequencyPixels(unsigned char* rgb, const CanvasGeometry& canvas,
     }
 }
 
-void RenderTimeFrequencyLabels(wxDC& dc, const CanvasGeometry& canvas,
-                               const TimeFrequencyInput& in)
+void RenderTimeFrequencyLabels(wxDC& dc, const CanvasGeometry& canvas, const TimeFrequencyInput& in)
 {
     if (!CanRenderTimeFrequency(in))
         return;

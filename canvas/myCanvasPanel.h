@@ -15,7 +15,8 @@ class IProcMemoListener;
 // m_camvasBitmap; painting only blits it. The arrays handed to the Draw
 // operations are borrowed from the analysis working memory and never freed
 // here: the caller keeps them alive while the canvas may redraw from them.
-class myCanvasPanel : public wxPanel {
+class myCanvasPanel : public wxPanel
+{
 public:
     myCanvasPanel(wxWindow* parent, IProcMemoListener* listener);
     ~myCanvasPanel() override;

@@ -9,16 +9,18 @@
 #include "IProcMemoListener.h"
 #include "myCanvasPanel.h"
 
-namespace {
+namespace
+{
 
-void LogText(const char* utf8) { wxLogMessage("%s", wxString::FromUTF8(utf8)); }
+void LogText(const char* utf8)
+{
+    wxLogMessage("%s", wxString::FromUTF8(utf8));
+}
 
-constexpr const char* kSizeChanged =
-    "画面サイズが変更されています。再描画を行ってください。";
+constexpr const char* kSizeChanged = "画面サイズが変更されています。再描画を行ってください。";
 constexpr const char* kRangeStart = "再生位置の設定を開始します。";
 constexpr const char* kRangeEnd = "再生位置の設定を終了します。";
-constexpr const char* kRangeReset =
-    "再生幅が小さいため、再生位置の初期化と判断しました。";
+constexpr const char* kRangeReset = "再生幅が小さいため、再生位置の初期化と判断しました。";
 constexpr const char* kRangeSet = "再生位置を設定しました。";
 
 // Moves of at most this many pixels from the press are not yet a drag.

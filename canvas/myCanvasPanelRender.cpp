@@ -10,7 +10,8 @@
 #include "WaveRenderer.h"
 #include "myCanvasPanel.h"
 
-namespace {
+namespace
+{
 
 // Grey ceiling of the shaded playback range, and of the cursor (black).
 constexpr unsigned char kShadeGrey = 192;
@@ -50,7 +51,7 @@ void myCanvasPanel::RenderFrequencyTicksLayer()
 
 void myCanvasPanel::RenderTimeFrequencyLayer()
 {
-    const TimeFrequencyInput input{m_tfData,   m_tfFrames, m_tfBins,      m_sampleRate, m_hopSize,
+    const TimeFrequencyInput input{m_tfData,   m_tfFrames,  m_tfBins,      m_sampleRate, m_hopSize,
                                    m_rangeLow, m_rangeHigh, m_levelBottom, m_levelTop};
     if (!CanRenderTimeFrequency(input))
         return;
@@ -68,9 +69,8 @@ void myCanvasPanel::RenderPitchOverlayLayer()
     const CanvasGeometry canvas = BitmapGeometry();
     const ImageSpan span =
         TimeFrequencyImageSpan(m_tfFrames, m_hopSize, m_tfBins, canvas.PlotWidth());
-    const PitchOverlayInput overlay{m_pitchTrack,   m_pitchCount, m_pitchTop,
-                                    m_pitchBottom,  m_powerOnPitch, m_powerTrack,
-                                    m_powerOnHarmonics, m_sampleRate};
+    const PitchOverlayInput overlay{m_pitchTrack,   m_pitchCount, m_pitchTop,         m_pitchBottom,
+                                    m_powerOnPitch, m_powerTrack, m_powerOnHarmonics, m_sampleRate};
     wxMemoryDC dc(*m_camvasBitmap);
     RenderPitchOverlay(dc, canvas, span, overlay);
 }
