@@ -13,18 +13,22 @@
 
 #include "myCanvasPanel.h"
 
-namespace {
+namespace
+{
 
 // A canvas of the given size in a hidden frame, destroyed with the frame.
-class CanvasHost {
+class CanvasHost
+{
 public:
     CanvasHost(int width, int height)
-        : m_frame(new wxFrame(nullptr, wxID_ANY, "bench")), m_canvas(new myCanvasPanel(
-                                                                new wxPanel(m_frame), nullptr))
+        : m_frame(new wxFrame(nullptr, wxID_ANY, "bench")),
+          m_canvas(new myCanvasPanel(new wxPanel(m_frame), nullptr))
     {
         m_canvas->SetSize(0, 0, width, height);
     }
     ~CanvasHost() { m_frame->Destroy(); }
+    CanvasHost(const CanvasHost&) = delete;
+    CanvasHost& operator=(const CanvasHost&) = delete;
     myCanvasPanel* operator->() const { return m_canvas; }
 
 private:
@@ -48,6 +52,7 @@ std::vector<double> SpeechLikeMap(int frames, int bins, int sampleRate)
     return map;
 }
 
+// cppcheck-suppress constParameterCallback
 void BM_DrawTimeFrequencyAndPitchOverlay(benchmark::State& state)
 {
     constexpr int kFrames = 853, kBins = 2048, kRate = 44100, kHop = 512;
@@ -69,6 +74,7 @@ void BM_DrawTimeFrequencyAndPitchOverlay(benchmark::State& state)
 }
 BENCHMARK(BM_DrawTimeFrequencyAndPitchOverlay)->Unit(benchmark::kMillisecond);
 
+// cppcheck-suppress constParameterCallback
 void BM_DrawPlayCursor(benchmark::State& state)
 {
     constexpr int kSamples = 441000;
@@ -86,6 +92,7 @@ void BM_DrawPlayCursor(benchmark::State& state)
 }
 BENCHMARK(BM_DrawPlayCursor)->Unit(benchmark::kMicrosecond);
 
+// cppcheck-suppress constParameterCallback
 void BM_DrawWave(benchmark::State& state)
 {
     constexpr int kSamples = 441000;
