@@ -11,6 +11,7 @@
 #include <wx/init.h>
 #include <wx/panel.h>
 
+#include "TimeFrequencyRenderer.h"
 #include "myCanvasPanel.h"
 
 namespace
@@ -66,13 +67,39 @@ void BM_DrawTimeFrequencyAndPitchOverlay(benchmark::State& state)
     }
     CanvasHost canvas(1600, 900);
     canvas->DrawFrequencyScale(kRate, 0, 8000);
+    canvas->DrawTimeFrequency(map.data(), kFrames, kBins, kRate, kHop, 0, 8000, -80, -10);
+    const int parts = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        canvas->DrawTimeFrequency(map.data(), kFrames, kBins, kRate, kHop, 0, 8000, -80, -10);
-        canvas->DrawPitchOverlay(pitch.data(), kFrames, 800.0, 0, onPitch.data(), power.data(),
-                                 onHarmonics.data());
+        if (parts & 1)
+            canvas->DrawTimeFrequency(map.data(), kFrames, kBins, kRate, kHop, 0, 8000, -80, -10);
+        if (parts & 2)
+            canvas->DrawPitchOverlay(pitch.data(), kFrames, 800.0, 0, onPitch.data(), power.data(),
+                                     onHarmonics.data());
     }
 }
-BENCHMARK(BM_DrawTimeFrequencyAndPitchOverlay)->Unit(benchmark::kMillisecond);
+// Argument: 3 both (the goal), 1 the image alone, 2 the overlay alone.
+BENCHMARK(BM_DrawTimeFrequencyAndPitchOverlay)
+    ->Arg(3)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+
+// The pixel loop alone, on a plain RGB buffer: the part of the picture that
+// does not depend on the toolkit.
+// cppcheck-suppress constParameterCallback
+void BM_TimeFrequencyPixels(benchmark::State& state)
+{
+    constexpr int kFrames = 853, kBins = 2048, kRate = 44100, kHop = 512;
+    const std::vector<double> map = SpeechLikeMap(kFrames, kBins, kRate);
+    const CanvasGeometry canvas{1600, 900};
+    std::vector<unsigned char> rgb(1600 * 900 * 3);
+    const TimeFrequencyInput input{map.data(), kFrames, kBins, kRate, kHop, 0, 8000, -80, -10};
+    for (auto _ : state) {
+        RenderTimeFrequencyPixels({rgb.data(), 1600, {0, 0}}, canvas, input);
+        benchmark::DoNotOptimize(rgb.data());
+    }
+}
+BENCHMARK(BM_TimeFrequencyPixels)->Unit(benchmark::kMillisecond);
 
 // cppcheck-suppress constParameterCallback
 void BM_DrawPlayCursor(benchmark::State& state)

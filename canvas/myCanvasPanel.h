@@ -132,6 +132,8 @@ private:
     void SetPlaybackRange(int left, int right);
     void ShowPopupMenu(const wxPoint& point);
     void NotifyStop();
+    // Calls a listener operation when there is a listener.
+    void Forward(void (IProcMemoListener::*operation)());
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -149,25 +149,45 @@ void myCanvasPanel::ShowPopupMenu(const wxPoint& point)
 
 void myCanvasPanel::NotifyStop()
 {
+    Forward(&IProcMemoListener::ProcStop);
+}
+
+void myCanvasPanel::Forward(void (IProcMemoListener::*operation)())
+{
     if (m_memoListener != nullptr)
-        m_memoListener->ProcStop();
+        (m_memoListener->*operation)();
 }
 
 // The popup commands only pass the request on to the listener.
-#define FORWARD_TO_LISTENER(handler, operation)                                                    \
-    void myCanvasPanel::handler(wxCommandEvent&)                                                   \
-    {                                                                                              \
-        if (m_memoListener != nullptr)                                                             \
-            m_memoListener->operation();                                                           \
-    }
-
-FORWARD_TO_LISTENER(OnPopupPlay, ProcPlay)
-FORWARD_TO_LISTENER(OnPopupStop, ProcStop)
-FORWARD_TO_LISTENER(OnPopupRedraw, ProcRedraw)
-FORWARD_TO_LISTENER(OnPopupStartTimeFreq, ProcStartTimeFreq)
-FORWARD_TO_LISTENER(OnPopupShowScript, ProcShowScript)
-FORWARD_TO_LISTENER(OnPopupShowTranslation, ProcShowTranslation)
-FORWARD_TO_LISTENER(OnPopupHideScript, ProcHideScript)
-FORWARD_TO_LISTENER(OnPopupDictationCheck, ProcDictationCheck)
-
-#undef FORWARD_TO_LISTENER
+void myCanvasPanel::OnPopupPlay(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcPlay);
+}
+void myCanvasPanel::OnPopupStop(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcStop);
+}
+void myCanvasPanel::OnPopupRedraw(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcRedraw);
+}
+void myCanvasPanel::OnPopupStartTimeFreq(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcStartTimeFreq);
+}
+void myCanvasPanel::OnPopupShowScript(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcShowScript);
+}
+void myCanvasPanel::OnPopupShowTranslation(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcShowTranslation);
+}
+void myCanvasPanel::OnPopupHideScript(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcHideScript);
+}
+void myCanvasPanel::OnPopupDictationCheck(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcDictationCheck);
+}
