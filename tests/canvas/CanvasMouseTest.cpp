@@ -111,7 +111,7 @@ TEST_F(MouseTest, EventsThatAreNotActedOnChangeNothing)
     EXPECT_TRUE(m_listener.calls.empty());
 }
 
-TEST_F(MouseTest, UpperCanvasIgnoresTheMouseUntilItShowsAWaveform)
+TEST_F(MouseTest, CanvasesIgnoreTheMouseUntilARecordingIsShown)
 {
     const std::vector<double> spectrum(64, -50.0);
     myCanvasPanel* disabled = WaveCanvas(200, 40, 1000);
@@ -121,8 +121,11 @@ TEST_F(MouseTest, UpperCanvasIgnoresTheMouseUntilItShowsAWaveform)
     empty->m_mouseEnabled = true;
     myCanvasPanel* spectrumShown = WaveCanvas(200, 40, 1000);
     spectrumShown->DrawSpectrum(spectrum.data(), 64, 0, 64, -100, 0);
+    myCanvasPanel* lowerDisabled = MakeCanvas(200, 100);
+    lowerDisabled->m_memoMode = 1;
+    lowerDisabled->DrawSpectrum(spectrum.data(), 64, 0, 64, -100, 0);
     ClearRecords();
-    for (myCanvasPanel* canvas : {disabled, empty, spectrumShown}) {
+    for (myCanvasPanel* canvas : {disabled, empty, spectrumShown, lowerDisabled}) {
         Drag(canvas, 50, 100);
         Mouse(canvas, wxEVT_RIGHT_DOWN, 50, 20);
         EXPECT_EQ(canvas->m_dragState, 0);

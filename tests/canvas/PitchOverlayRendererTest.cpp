@@ -111,4 +111,19 @@ TEST_F(OverlayTest, PitchTicksMarkTheRightEdge)
     EXPECT_EQ(At(image, 197, 102), kCoral);
 }
 
+TEST_F(OverlayTest, RedrawAtANewSizeDrawsScaleImageAndTracksAgain)
+{
+    const std::vector<double> pitch(8, 0.0);
+    myCanvasPanel* canvas = ImageCanvas();
+    canvas->DrawPitchOverlay(pitch.data(), 8, 800.0, 0, nullptr, nullptr, nullptr);
+    canvas->SetSize(304, 104);
+    canvas->RedrawDisplayIfResized();
+    ASSERT_EQ(canvas->m_camvasBitmap->GetWidth(), 304);
+    const wxImage image = Picture(canvas);
+    EXPECT_EQ(At(image, 250, 50), kBlack) << "the image over the black plot";
+    EXPECT_EQ(At(image, 302, 65), kCoral) << "the pitch ticks at the new right edge";
+    EXPECT_EQ(At(image, 150, 2), kBlack) << "row 2 of the plot stays black";
+    EXPECT_EQ(At(image, 150, 103), kWhite) << "the white surround";
+}
+
 } // namespace
