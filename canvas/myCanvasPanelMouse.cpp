@@ -100,9 +100,10 @@ void myCanvasPanel::FinishRangeSetting(const wxPoint& point)
     const int left = std::max(std::min(m_pressPoint.x, point.x) - 2, 0);
     const int right = std::min(std::max(m_pressPoint.x, point.x) - 2, width - 2);
     // A release outside the window (the pointer stays with the canvas while
-    // the button is down) can leave no columns between the two ends; that is
-    // taken as a click too.
-    if (std::abs(point.x - m_pressPoint.x) <= 1 || right <= left) {
+    // the button is down) can leave no plot columns between the two ends;
+    // that is taken as a click too.
+    const bool hasPlot = width > 4;
+    if (std::abs(point.x - m_pressPoint.x) <= 1 || (hasPlot && right <= left)) {
         m_playStart = 0;
         m_playLength = m_waveCount;
         RestoreRangeShading();

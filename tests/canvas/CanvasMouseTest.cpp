@@ -137,13 +137,27 @@ TEST_F(MouseTest, CanvasesIgnoreTheMouseUntilARecordingIsShown)
 
 TEST_F(MouseTest, WithoutPlotColumnsTheRangeStaysAsItWas)
 {
-    myCanvasPanel* canvas = WaveCanvas(4, 40, 1000);
-    canvas->m_playStart = 10;
-    canvas->m_playLength = 20;
-    Drag(canvas, 0, 3);
-    EXPECT_EQ(canvas->m_playStart, 10);
-    EXPECT_EQ(canvas->m_playLength, 20);
-    EXPECT_EQ(canvas->m_dragState, 0);
+    for (const int width : {4, 2}) {
+        myCanvasPanel* canvas = WaveCanvas(width, 40, 1000);
+        canvas->m_playStart = 10;
+        canvas->m_playLength = 20;
+        Drag(canvas, 0, 3);
+        EXPECT_EQ(canvas->m_playStart, 10) << width;
+        EXPECT_EQ(canvas->m_playLength, 20) << width;
+        EXPECT_EQ(canvas->m_dragState, 0) << width;
+    }
+}
+
+TEST_F(MouseTest, AReleaseLeftOfThePlotIsTakenAsAClick)
+{
+    myCanvasPanel* canvas = WaveCanvas(200, 40, 1000);
+    Drag(canvas, 50, 100);
+    ClearRecords();
+    Drag(canvas, 1, -30); // no plot column between the two ends
+    EXPECT_EQ(canvas->m_playStart, 0);
+    EXPECT_EQ(canvas->m_playLength, 1000);
+    EXPECT_EQ(canvas->m_shadeX, 0);
+    EXPECT_EQ(Messages(), (std::vector<wxString>{kStart, kEnd, kReset}));
 }
 
 TEST_F(MouseTest, LowerCanvasActsOnlyOnTheSizeMessageOfALeftPress)
