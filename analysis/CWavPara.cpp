@@ -1,12 +1,233 @@
 #include "CWavPara.h"
 
-// Placeholder until the reader lands.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kHeaderSize = 44;
+// Frames read per piece: 1 MB for mono, 2 MB for stereo.
+constexpr long long kPieceFrames = 1 << 19;
+
+// The 44-byte header as far as the file holds it. Each field is read only
+// when all its bytes are present, as a reader going front to back would.
+class HeaderBytes {
+public:
+    explicit HeaderBytes(std::FILE* file) : m_size(std::fread(m_bytes, 1, kHeaderSize, file)) {}
+    bool Has(int offset, int size) const { return static_cast<size_t>(offset + size) <= m_size; }
+    bool TagIs(int offset, const char* tag, int length) const
+    {
+        return Has(offset, 4) && std::memcmp(m_bytes + offset, tag, length) == 0;
+    }
+    int16_t Int16(int offset) const
+    {
+        return static_cast<int16_t>(m_bytes[offset] | (m_bytes[offset + 1] << 8));
+    }
+    int32_t Int32(int offset) const
+    {
+        const uint32_t v = static_cast<uint32_t>(m_bytes[offset]) |
+                           static_cast<uint32_t>(m_bytes[offset + 1]) << 8 |
+                           static_cast<uint32_t>(m_bytes[offset + 2]) << 16 |
+                           static_cast<uint32_t>(m_bytes[offset + 3]) << 24;
+        return static_cast<int32_t>(v);
+    }
+
+private:
+    unsigned char m_bytes[kHeaderSize] = {};
+    size_t m_size;
+};
+
+// Bytes left in the file from the current position, or -1 when unknown.
+long long BytesLeft(std::FILE* file)
+{
+    const long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    const long end = std::ftell(file);
+    if (end < 0 || std::fseek(file, here, SEEK_SET) != 0) {
+        return -1;
+    }
+    return end - here;
+}
+
+int16_t SampleAt(const unsigned char* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+} // namespace
+
 CWavPara::CWavPara() = default;
+
 CWavPara::~CWavPara() { Close(); }
-int CWavPara::Open(const std::string&) { return 2; }
-bool CWavPara::FillAnalysisSamples() { return false; }
-bool CWavPara::FillPlaySamples() { return false; }
-int CWavPara::SetDisplayRange(int, int, double, double) { return 3; }
+
+int CWavPara::Open(const std::string& path)
+{
+    Close();
+    m_file = std::fopen(path.c_str(), "rb");
+    if (!m_file) {
+        return 2;
+    }
+    const int header = ReadHeader();
+    if (header != 0) {
+        return header;
+    }
+    return ReadSamples();
+}
+
+int CWavPara::ReadHeader()
+{
+    const HeaderBytes h(m_file);
+    if (!h.TagIs(0, "RIFF", 4) || !h.Has(4, 4) || !h.TagIs(8, "WAVE", 4) ||
+        !h.TagIs(12, "fmt", 3) || !h.Has(16, 4) || !h.Has(20, 2) || !h.Has(22, 2)) {
+        return 2;
+    }
+    const int channels = h.Int16(22);
+    if (channels != 1 && channels != 2) {
+        return 4;
+    }
+    m_channelCount = channels;
+    if (!h.Has(24, 4)) {
+        return 2;
+    }
+    m_sampleFreq = h.Int32(24);
+    if (!h.Has(28, 4) || !h.Has(32, 2) || !h.Has(34, 2)) {
+        return 2;
+    }
+    m_quantBit = h.Int16(34);
+    if (m_quantBit != 16) {
+        return 5;
+    }
+    if (!h.TagIs(36, "data", 4) || !h.Has(40, 4)) {
+        return 2;
+    }
+    const int32_t declared = h.Int32(40);
+    if (declared < 0) {
+        return 2; // a negative chunk size is a broken header
+    }
+    // Only the samples actually in the file count, whatever the header says.
+    const long long present = BytesLeft(m_file);
+    const long long usable = present < 0 ? declared : std::min<long long>(declared, present);
+    m_totalLength = static_cast<int>((usable / 2) / m_channelCount);
+    return 0;
+}
+
+int CWavPara::ReadSamples()
+{
+    m_analysisLength = std::max(0, std::min(m_totalLength, m_maxAnalysisLength));
+    try {
+        m_analysisSamples.assign(m_analysisLength, 0.0);
+        m_playSamples.assign(m_analysisLength, 0);
+        m_keptSamples.assign(m_analysisLength, 0);
+    } catch (const std::bad_alloc&) {
+        FreeSamples();
+        return 1;
+    }
+    const size_t frameBytes = 2 * static_cast<size_t>(m_channelCount);
+    std::vector<unsigned char> piece;
+    try {
+        piece.resize(frameBytes * static_cast<size_t>(std::min<long long>(kPieceFrames, std::max(m_totalLength, 1))));
+    } catch (const std::bad_alloc&) {
+        FreeSamples();
+        return 2;
+    }
+    int frame = 0;
+    while (frame < m_totalLength) {
+        const size_t want = static_cast<size_t>(std::min<long long>(kPieceFrames, m_totalLength - frame));
+        const size_t got = std::fread(piece.data(), frameBytes, want, m_file);
+        for (size_t j = 0; j < got; ++j, ++frame) {
+            KeepSample(frame, SampleAt(piece.data() + j * frameBytes));
+        }
+        if (got < want) {
+            TruncateTo(frame); // the file ended early: keep what was there
+            break;
+        }
+    }
+    return 0;
+}
+
+void CWavPara::KeepSample(int index, int16_t s)
+{
+    if (index < m_analysisLength) {
+        m_keptSamples[index] = s;
+    }
+    if (index == 0) {
+        m_maxSample = s;
+        m_minSample = s;
+    } else {
+        m_maxSample = std::max(m_maxSample, s);
+        m_minSample = std::min(m_minSample, s);
+    }
+}
+
+void CWavPara::TruncateTo(int frames)
+{
+    m_totalLength = frames;
+    if (frames < m_analysisLength) {
+        m_analysisLength = frames;
+        m_analysisSamples.resize(frames);
+        m_playSamples.resize(frames);
+        m_keptSamples.resize(frames);
+    }
+}
+
+void CWavPara::FreeSamples()
+{
+    std::vector<double>().swap(m_analysisSamples);
+    std::vector<int16_t>().swap(m_playSamples);
+    std::vector<int16_t>().swap(m_keptSamples);
+    m_analysisLength = 0;
+}
+
+bool CWavPara::FillAnalysisSamples()
+{
+    if (!IsOpen()) {
+        return false;
+    }
+    m_analysisSamples.assign(m_keptSamples.begin(), m_keptSamples.end());
+    return true;
+}
+
+bool CWavPara::FillPlaySamples()
+{
+    if (!IsOpen()) {
+        return false;
+    }
+    m_playSamples = m_keptSamples;
+    return true;
+}
+
+int CWavPara::SetDisplayRange(int lowFreq, int highFreq, double dbLow, double dbHigh)
+{
+    // A negative rate is as unusable as none: every bin would be negative.
+    if (m_sampleFreq <= 0) {
+        return 3;
+    }
+    const int nyquist = m_sampleFreq / 2;
+    if (lowFreq < 0 || lowFreq > nyquist) {
+        lowFreq = 0;
+    }
+    if (highFreq < 0 || highFreq > nyquist) {
+        highFreq = nyquist;
+    }
+    if (highFreq < lowFreq) {
+        lowFreq = 0;
+    }
+    if (dbHigh > 0.0) {
+        dbHigh = 0.0;
+    }
+    if (dbLow > dbHigh) {
+        dbLow -= 200.0;
+    }
+    if (dbLow >= dbHigh) {
+        dbLow = dbHigh - 200.0; // still empty or upside down: give it a real span
+    }
+    m_lowFreq = lowFreq;
+    m_highFreq = highFreq;
+    m_dbLow = dbLow;
+    m_dbHigh = dbHigh;
+    return 0;
+}
+
 void CWavPara::Close()
 {
     if (m_file) {

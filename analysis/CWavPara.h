@@ -16,12 +16,19 @@ public:
     CWavPara(const CWavPara&) = delete;
     CWavPara& operator=(const CWavPara&) = delete;
 
-    // Result codes: 0 success, 1 sample arrays not allocated, 2 cannot open or
-    // header tag missing, 4 channel count not 1 or 2, 5 bits per sample not 16.
+    // Reads a canonical 44-byte-header WAV file (16-bit PCM, 1 or 2 channels)
+    // and keeps its channel-1 samples; the file stays open until Close.
+    // Result codes: 0 success, 1 sample arrays not allocated, 2 cannot open,
+    // header cut short, a tag missing at its place or a negative data size,
+    // 4 channel count not 1 or 2, 5 bits per sample not 16. Only the samples
+    // present in the file count, whatever the header declares; the data is
+    // read in pieces of a few MB.
     int Open(const std::string& path);
     bool FillAnalysisSamples();
     bool FillPlaySamples();
-    // Returns 3 (and changes nothing) when m_sampleFreq is 0, else 0.
+    // Clamps the frequency range to 0 .. rate/2 and the level range to at most
+    // 0 dB with dbLow below dbHigh, and stores them. Returns 3 (and changes
+    // nothing) when m_sampleFreq is 0 or negative, else 0.
     int SetDisplayRange(int lowFreq, int highFreq, double dbLow, double dbHigh);
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
@@ -44,5 +51,11 @@ public:
     double m_dbHigh = 0.0;
 
 private:
+    int ReadHeader();
+    int ReadSamples();
+    void KeepSample(int index, int16_t s);
+    void TruncateTo(int frames);
+    void FreeSamples();
+
     std::vector<int16_t> m_keptSamples; // channel-1 samples the Fill operations copy from
 };

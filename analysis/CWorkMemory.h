@@ -9,9 +9,15 @@ public:
     CWorkMemory() = default;
     virtual ~CWorkMemory() = default;
 
-    // 0 success, 1 allocation failure (object left empty), 2 too few samples
-    // (nothing changed).
+    // Sizes every array for frames of frameSize samples (a power of two of at
+    // least 4), `frames` frames `interval` samples apart, from `available`
+    // samples. 0 success; 1 allocation failure (object left empty); 2 too few
+    // samples for the span, fewer than one frame, or an unusable frame size or
+    // interval (nothing changed). All-or-nothing.
     int Allocate(int frameSize, int available, int interval, int frames);
+
+    // True until a successful Allocate (and after a failed one).
+    bool IsEmpty() const;
 
     std::vector<double> m_harmonicPowerTrack;
     std::vector<double> m_powerTrack;
@@ -35,4 +41,8 @@ public:
     int m_subFirstBin = 0;
     int m_interval = 0;
     int m_repeatTimes = 0;
+
+private:
+    void SwapArrays(CWorkMemory& other);
+    void Release();
 };
