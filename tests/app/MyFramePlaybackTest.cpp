@@ -9,6 +9,7 @@
 #include "AudioDevice.h"
 #include "CWavPara.h"
 #include "CWorkMemory.h"
+#include "DeviceOutput.h"
 #include "RecordingFixture.h"
 #include "WaveImage.h"
 #include "myCanvasPanel.h"
@@ -48,14 +49,9 @@ protected:
         return m_frame->m_refreshTimer->IsRunning() ||
                m_frame->m_refreshTimerStreamPlay->IsRunning();
     }
-    // Where the device output begins: the device may write one buffer of
-    // silence before it starts.
-    static std::size_t SoundStart(const std::vector<int16_t>& written)
+    std::vector<int16_t> Samples(int start, int length) const
     {
-        std::size_t at = 0;
-        while (at < written.size() && at < 1024 && written[at] == 0)
-            ++at;
-        return at;
+        return std::vector<int16_t>(m_samples.begin() + start, m_samples.begin() + start + length);
     }
     int PeakHz() const
     {
@@ -96,17 +92,21 @@ TEST_F(Playback, PlaysTheRangeThenStopsByItself)
     EXPECT_EQ(m_frame->m_playCursorPos, 0);
     EXPECT_EQ(m_frame->m_canvasPanelUp->m_cursorX, 0) << "cursor column restored";
 
-    const std::vector<int16_t> written = DeviceOutput();
-    const std::size_t start = SoundStart(written);
-    ASSERT_GE(written.size(), start + 8000);
-    EXPECT_TRUE(
-        std::equal(m_samples.begin() + 1000, m_samples.begin() + 9000, written.begin() + start));
-    for (std::size_t i = start + 8000; i < written.size(); ++i)
-        ASSERT_EQ(written[i], 0) << "at " << i;
+    // Ended by the end timer, the device was closed: all of it was written.
+    EXPECT_TRUE(IsSoundThenSilence(DeviceOutput(), Samples(1000, 8000)));
 
-    const double latencyMs = (AudioDevice::Instance().FirstSampleNs() - command) / 1.0e6;
-    RecordProperty("play_command_to_first_sample_ms", std::to_string(latencyMs));
-    std::printf("play command to first sample handed to the device: %.2f ms\n", latencyMs);
+    // Play command to the first sample handed to the device: the first play
+    // also starts SDL's audio, later ones find it started.
+    const double firstMs = (AudioDevice::Instance().FirstSampleNs() - command) / 1.0e6;
+    const int64_t again = NowNs();
+    Play();
+    ASSERT_TRUE(PumpUntil([&] { return AudioDevice::Instance().FirstSampleNs() > again; }, 2000));
+    const double laterMs = (AudioDevice::Instance().FirstSampleNs() - again) / 1.0e6;
+    RecordProperty("first_play_to_first_sample_ms", std::to_string(firstMs));
+    RecordProperty("play_to_first_sample_ms", std::to_string(laterMs));
+    std::printf("play command to first sample: %.2f ms (first play), %.2f ms (later)\n", firstMs,
+                laterMs);
+    Stop();
 }
 
 TEST_F(Playback, TimerBookkeepingOfWorkedCases)
@@ -191,11 +191,9 @@ TEST_F(Playback, PlayingAgainRestartsFromTheRangeStart)
     Play();
     ASSERT_TRUE(PumpUntil([&] { return DeviceBytes() >= 2 * 2000 + 2048; }, 3000));
     Stop();
-    const std::vector<int16_t> written = DeviceOutput();
-    const std::size_t start = SoundStart(written);
-    ASSERT_GE(written.size(), start + 2000);
-    EXPECT_TRUE(
-        std::equal(m_samples.begin() + 2000, m_samples.begin() + 4000, written.begin() + start));
+    // The second play starts over on a fresh device: the range's first
+    // samples come first, nothing of the first play is left.
+    EXPECT_TRUE(IsBeginningOf(DeviceOutput(), Samples(2000, 16000)));
 }
 
 TEST_F(Playback, StereoRecordingPlaysItsFirstChannel)

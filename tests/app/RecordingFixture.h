@@ -12,6 +12,7 @@
 #include <wx/listbox.h>
 
 #include "CSound.h"
+#include "DeviceOutput.h"
 #include "GuiTest.h"
 #include "MyApp.h"
 #include "MyFrame.h"
@@ -74,16 +75,7 @@ protected:
         return lines;
     }
 
-    std::vector<int16_t> DeviceOutput() const
-    {
-        std::ifstream in(m_deviceFile, std::ios::binary);
-        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-        std::vector<int16_t> samples(bytes.size() / 2);
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                              (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-        return samples;
-    }
+    std::vector<int16_t> DeviceOutput() const { return ReadDeviceOutput(m_deviceFile); }
     std::size_t DeviceBytes() const
     {
         std::error_code ignored;
