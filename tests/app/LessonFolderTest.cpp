@@ -8,6 +8,7 @@
 
 #include "LessonFiles.h"
 #include "LessonFolder.h"
+#include "LessonText.h"
 
 namespace
 {
@@ -214,6 +215,27 @@ TEST_F(PassLesson, UndeletableSourceRemovesTheCopies)
     EXPECT_EQ(m_files.Read("one.ScrTrn"), "script\n");
     EXPECT_FALSE(m_files.Exists("passed/one.wav"));
     EXPECT_FALSE(m_files.Exists("passed/one.ScrTrn"));
+}
+
+} // namespace
+
+namespace
+{
+
+// The lessons shipped with the program read as they should, in either encoding.
+TEST(ExampleLessons, ListAndReadInOrder)
+{
+    const wxArrayString lessons = LessonFolder(QUILLABY_EXAMPLE_LESSONS).ListLessons();
+    ASSERT_EQ(lessons.size(), 6u);
+    for (size_t i = 0; i < lessons.size(); ++i) {
+        EXPECT_TRUE(lessons[i].EndsWith(wxString::Format("lesson%zu", i + 1))) << lessons[i];
+        LessonText text;
+        ASSERT_TRUE(ReadLessonText(lessons[i] + ".ScrTrn", text)) << lessons[i];
+        EXPECT_TRUE(text.script.EndsWith(".\n") || text.script.EndsWith("?\n")) << lessons[i];
+        EXPECT_FALSE(text.script.Contains("\r")) << lessons[i];
+        EXPECT_TRUE(text.translation.EndsWith(U8("。\n"))) << lessons[i];
+        EXPECT_TRUE(wxFileExists(lessons[i] + ".wav")) << lessons[i];
+    }
 }
 
 } // namespace
