@@ -269,9 +269,14 @@ void MyFrame::OnHideScript(wxCommandEvent&)
 namespace
 {
 
+// The script line is a single-line control: a line end would show as a
+// symbol there, so the text is shown without it.
 void ShowLine(wxTextCtrl* line, const wxString& text)
 {
-    ReplaceText(line, text);
+    wxString shown(text);
+    if (shown.EndsWith("\n"))
+        shown.RemoveLast();
+    ReplaceText(line, shown);
     line->Refresh(true);
     line->Update();
 }

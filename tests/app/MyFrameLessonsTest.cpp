@@ -333,13 +333,13 @@ TEST_F(FrameLessons, ShowAndHideCommandsSetTheScriptLine)
     wxCommandEvent none;
     m_frame->OnShowScript(none);
     EXPECT_TRUE(m_frame->m_scriptShown);
-    EXPECT_EQ(ScriptLine(), "The script\n");
+    EXPECT_EQ(ScriptLine(), "The script");
     m_frame->OnHideScript(none);
     EXPECT_FALSE(m_frame->m_scriptShown);
     EXPECT_TRUE(ScriptLine().empty());
     m_frame->OnShowTranslation(none);
     EXPECT_TRUE(m_frame->m_scriptShown);
-    EXPECT_EQ(ScriptLine(), U8("日本語の訳\n"));
+    EXPECT_EQ(ScriptLine(), U8("日本語の訳")); // shown without its line end
 
     // The canvas's commands show and hide without changing m_scriptShown.
     m_frame->ProcHideScript();
@@ -347,7 +347,7 @@ TEST_F(FrameLessons, ShowAndHideCommandsSetTheScriptLine)
     EXPECT_TRUE(m_frame->m_scriptShown);
     m_frame->m_scriptShown = false;
     m_frame->ProcShowScript();
-    EXPECT_EQ(ScriptLine(), "The script\n");
+    EXPECT_EQ(ScriptLine(), "The script");
     EXPECT_FALSE(m_frame->m_scriptShown);
 }
 
