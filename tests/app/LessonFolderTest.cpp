@@ -232,7 +232,7 @@ TEST(ExampleLessons, ListAndReadInOrder)
         LessonText text;
         ASSERT_TRUE(ReadLessonText(lessons[i] + ".ScrTrn", text)) << lessons[i];
         EXPECT_TRUE(text.script.EndsWith(".\n") || text.script.EndsWith("?\n")) << lessons[i];
-        EXPECT_FALSE(text.script.Contains("\r")) << lessons[i];
+        EXPECT_EQ(text.script.find('\r'), wxString::npos) << lessons[i];
         EXPECT_TRUE(text.translation.EndsWith(U8("。\n"))) << lessons[i];
         EXPECT_TRUE(wxFileExists(lessons[i] + ".wav")) << lessons[i];
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -62,17 +63,16 @@ protected:
     // The log's messages without their time of day.
     std::vector<wxString> Messages() const
     {
-        std::vector<wxString> messages;
-        for (const wxString& line : m_frame->m_lboxLog->GetStrings())
-            messages.push_back(line.Mid(10)); // "HH:MM:SS: "
+        const wxArrayString lines = m_frame->m_lboxLog->GetStrings();
+        std::vector<wxString> messages(lines.size());
+        std::transform(lines.begin(), lines.end(), messages.begin(),
+                       [](const wxString& line) { return line.Mid(10); }); // "HH:MM:SS: "
         return messages;
     }
     int CountLogged(const wxString& message) const
     {
-        int count = 0;
-        for (const wxString& m : Messages())
-            count += m == message ? 1 : 0;
-        return count;
+        const std::vector<wxString> messages = Messages();
+        return static_cast<int>(std::count(messages.begin(), messages.end(), message));
     }
     bool Logged(const wxString& message) const { return CountLogged(message) > 0; }
     void ClearLog() const { m_frame->m_lboxLog->Clear(); }
