@@ -21,6 +21,7 @@ namespace
 {
 
 const wxString kScriptExt = ".ScrTrn";
+const int kRandomMax = 32767;
 
 int LessonCount(const wxArrayString& lessons)
 {
@@ -122,8 +123,9 @@ int StepIndex(Step step, bool random, int current, int count)
     long long index = 0;
     if (random) {
         // Both directions draw the same way: the next value of the process's
-        // random generator (0 ... 32767) past the current lesson.
-        index = static_cast<long long>(std::rand()) + current;
+        // random generator past the current lesson. The draw is kept to
+        // 0 ... 32767 where the C library's generator reaches further.
+        index = static_cast<long long>(std::rand() % (kRandomMax + 1)) + current;
     } else if (step == Step::Previous) {
         index = current - 1;
         if (index < 0)

@@ -139,6 +139,7 @@ TEST_F(FrameLessons, ASingleLessonIsSelectedAgainInEitherOrder)
     }
 }
 
+// The random number is drawn from 0 ... 32767.
 TEST_F(FrameLessons, RandomOrderAddsTheNextRandomNumberToTheCurrentIndex)
 {
     AddLessons({"l1", "l2", "l3", "l4", "l5"});
@@ -147,7 +148,7 @@ TEST_F(FrameLessons, RandomOrderAddsTheNextRandomNumberToTheCurrentIndex)
     for (unsigned start : {1u, 7u, 12345u}) {
         for (bool next : {true, false}) {
             std::srand(start);
-            const int expected = (std::rand() + m_frame->m_lessonIndex) % 5;
+            const int expected = (std::rand() % 32768 + m_frame->m_lessonIndex) % 5;
             std::srand(start);
             next ? Next() : Prev();
             EXPECT_EQ(m_frame->m_lessonIndex, expected) << start;
