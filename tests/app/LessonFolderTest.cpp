@@ -1,4 +1,7 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -190,6 +193,35 @@ TEST_F(PassLesson, UnwritablePassedLeavesTheLesson)
     unlink(passed.fn_str());
     EXPECT_EQ(result, PassResult::CopyFailed);
     ExpectUntouched("unwritable passed");
+}
+
+TEST_F(PassLesson, FullDiskLeavesTheLesson)
+{
+    // A file size limit fails the writes as a full disk does.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1000; // less than the recording
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const PassResult result = Pass().result;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(result, PassResult::CopyFailed);
+    ExpectUntouched("full disk");
+    EXPECT_FALSE(m_files.Exists("passed/one.wav"));
+    EXPECT_FALSE(m_files.Exists("passed/one.ScrTrn"));
+}
+
+TEST_F(PassLesson, LessonWithoutANameIsRefused)
+{
+    for (const wxString& stem : {wxString(), m_files.Folder() + "/"}) {
+        wxLogNull quiet;
+        EXPECT_EQ(LessonFolder(m_files.Folder()).PassLesson(stem, [] {}).result, PassResult::NoName)
+            << stem;
+    }
+    ExpectUntouched("no name");
 }
 
 TEST_F(PassLesson, ReadOnlyPassedLeavesTheLesson)
