@@ -203,8 +203,10 @@ void MyFrame::OnPassed(wxCommandEvent&)
     OnStop(none);
 
     const wxString stem = m_lessonList[m_lessonIndex];
-    const PassOutcome outcome =
-        LessonFolder(m_lessonFolder).PassLesson(stem, [this] { m_wavePara->Close(); });
+    const PassOutcome outcome = LessonFolder(m_lessonFolder).PassLesson(stem, [this] {
+        if (m_wavePara)
+            m_wavePara->Close();
+    });
     if (outcome.passedDirExisted)
         wxLogMessage("always, exist dir for passed file.");
     else if (outcome.passedDirMade)
@@ -228,7 +230,7 @@ void MyFrame::OnPassed(wxCommandEvent&)
             LoadCurrentLesson();
         return;
     case PassResult::PassedLeftWav:
-        wxLogMessage("could not delete %s", stem + ".wav");
+        wxLogMessage("could not delete %s; the lesson is in passed.", stem + ".wav");
         break;
     case PassResult::Passed:
         break;
