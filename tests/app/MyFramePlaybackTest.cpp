@@ -5,10 +5,12 @@
 
 #include <wx/choice.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "AudioDevice.h"
 #include "CWavPara.h"
 #include "CWorkMemory.h"
+#include "CommandIds.h"
 #include "DeviceOutput.h"
 #include "RecordingFixture.h"
 #include "WaveImage.h"
@@ -302,4 +304,39 @@ TEST_F(Playback, ListeningModeHidesTheScriptWhilePlaying)
     EXPECT_EQ(m_frame->m_postext->GetValue(), "");
     Stop();
     EXPECT_EQ(m_frame->m_postext->GetValue(), "I heard it.");
+}
+
+TEST_F(Playback, ButtonsAndMenuItemsPlayAndStop)
+{
+    LoadTwoTones();
+    struct Case {
+        wxEventType type;
+        int id;
+        bool playing;
+    };
+    const Case cases[] = {
+        {wxEVT_BUTTON, ID_PLAY_BUTTON, true},
+        {wxEVT_BUTTON, ID_STOP_BUTTON, false},
+        {wxEVT_MENU, ID_PLAY_MENU, true},
+        {wxEVT_MENU, ID_STOP_MENU, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        wxCommandEvent command(c.type, c.id);
+        m_frame->ProcessWindowEvent(command);
+        EXPECT_EQ(Playing(), c.playing);
+    }
+}
+
+TEST_F(Playback, KeysF9AndF10PlayAndStop)
+{
+    LoadTwoTones();
+    m_frame->Raise();
+    m_frame->SetFocus();
+    PumpEvents(100);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_F9);
+    ASSERT_TRUE(PumpUntil([&] { return Playing(); }, 2000));
+    keys.Char(WXK_F10);
+    EXPECT_TRUE(PumpUntil([&] { return !Playing(); }, 2000));
 }
