@@ -50,7 +50,7 @@ void BM_PlayToFirstSample(benchmark::State& state)
     const std::vector<uint8_t> image = BuildWaveImage(samples.data(), sampleFreq, sampleFreq, 16);
     CSound sound;
     sound.Create(image.size(), image.data());
-    AudioDevice& device = AudioDevice::Instance();
+    const AudioDevice& device = AudioDevice::Instance();
     for (auto _ : state) {
         if (!sound.Play()) {
             state.SkipWithError("no audio device");
@@ -71,6 +71,7 @@ BENCHMARK(BM_PlayToFirstSample)
     ->Iterations(30);
 
 // The image of the longest range (the whole 441,000-sample block).
+// cppcheck-suppress constParameterCallback
 void BM_BuildLargestWaveImage(benchmark::State& state)
 {
     const std::vector<int16_t> samples = Tone(441000);
