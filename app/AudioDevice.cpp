@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <utility>
 
 #include <SDL.h>
 
@@ -99,7 +98,7 @@ void AudioDevice::Stop()
     // Drop the sound under the device lock first, so no later callback can
     // hand any of it over while the device thread is being joined.
     SDL_LockAudioDevice(m_device);
-    const Pcm dropped = std::exchange(m_pcm, Pcm{});
+    m_pcm = Pcm{};
     SDL_UnlockAudioDevice(m_device);
     SDL_CloseAudioDevice(m_device);
     m_device = 0;

@@ -42,6 +42,8 @@ public:
     // Milliseconds from the last Play to the moment its first sample was
     // handed to the device; negative until that has happened.
     double LastStartLatencyMs() const;
+    // That moment on the steady clock, in nanoseconds; negative until then.
+    int64_t FirstSampleNs() const { return m_firstSampleNs; }
 
 private:
     AudioDevice() = default;

@@ -144,8 +144,8 @@ int FindLesson(const wxArrayString& lessons, int current, const wxString& text,
         LessonText lesson;
         if (!ReadLessonText(lessons[index] + kScriptExt, lesson))
             continue;
-        if (LowerAsciiLetters(lesson.script).Contains(wanted) ||
-            LowerAsciiLetters(lesson.translation).Contains(wanted))
+        if (LowerAsciiLetters(lesson.script).find(wanted) != wxString::npos ||
+            LowerAsciiLetters(lesson.translation).find(wanted) != wxString::npos)
             return index;
     }
     return -1;

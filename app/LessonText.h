@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <wx/string.h>
 
 // The two text lines of a lesson's `.ScrTrn` file: the English script and the

@@ -21,6 +21,7 @@ namespace
 {
 
 const wxString kScriptExt = ".ScrTrn";
+const int kRandomMax = 32767;
 
 int LessonCount(const wxArrayString& lessons)
 {
@@ -122,8 +123,9 @@ int StepIndex(Step step, bool random, int current, int count)
     long long index = 0;
     if (random) {
         // Both directions draw the same way: the next value of the process's
-        // random generator (0 ... 32767) past the current lesson.
-        index = static_cast<long long>(std::rand()) + current;
+        // random generator past the current lesson. The draw is kept to
+        // 0 ... 32767 where the C library's generator reaches further.
+        index = static_cast<long long>(std::rand() % (kRandomMax + 1)) + current;
     } else if (step == Step::Previous) {
         index = current - 1;
         if (index < 0)
@@ -201,8 +203,10 @@ void MyFrame::OnPassed(wxCommandEvent&)
     OnStop(none);
 
     const wxString stem = m_lessonList[m_lessonIndex];
-    const PassOutcome outcome =
-        LessonFolder(m_lessonFolder).PassLesson(stem, [this] { m_wavePara->Close(); });
+    const PassOutcome outcome = LessonFolder(m_lessonFolder).PassLesson(stem, [this] {
+        if (m_wavePara)
+            m_wavePara->Close();
+    });
     if (outcome.passedDirExisted)
         wxLogMessage("always, exist dir for passed file.");
     else if (outcome.passedDirMade)
@@ -226,7 +230,7 @@ void MyFrame::OnPassed(wxCommandEvent&)
             LoadCurrentLesson();
         return;
     case PassResult::PassedLeftWav:
-        wxLogMessage("could not delete %s", stem + ".wav");
+        wxLogMessage("could not delete %s; the lesson is in passed.", stem + ".wav");
         break;
     case PassResult::Passed:
         break;
@@ -269,9 +273,14 @@ void MyFrame::OnHideScript(wxCommandEvent&)
 namespace
 {
 
+// The script line is a single-line control: a line end would show as a
+// symbol there, so the text is shown without it.
 void ShowLine(wxTextCtrl* line, const wxString& text)
 {
-    ReplaceText(line, text);
+    wxString shown(text);
+    if (shown.EndsWith("\n"))
+        shown.RemoveLast();
+    ReplaceText(line, shown);
     line->Refresh(true);
     line->Update();
 }

@@ -1,7 +1,8 @@
-// How quickly playback starts: from the play call to the moment the first
-// sample is handed to the audio device, and the cost of assembling the
-// largest WAV image a play command builds. Runs on SDL's disk driver unless
-// SDL_AUDIODRIVER names another one.
+// How quickly playback starts and what it costs: from the play call to the
+// moment the first sample is handed to the audio device, the assembly of the
+// largest WAV image a play command builds, and the analysis step of one
+// playback tick. Sound goes to SDL's disk driver unless SDL_AUDIODRIVER names
+// another one.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,8 +14,12 @@
 
 #include <wx/init.h>
 
+#include "AnalysisParameters.h"
 #include "AudioDevice.h"
 #include "CSound.h"
+#include "CWavPara.h"
+#include "CWorkMemory.h"
+#include "FrameAnalysis.h"
 #include "WaveImage.h"
 
 namespace
@@ -45,7 +50,7 @@ void BM_PlayToFirstSample(benchmark::State& state)
     const std::vector<uint8_t> image = BuildWaveImage(samples.data(), sampleFreq, sampleFreq, 16);
     CSound sound;
     sound.Create(image.size(), image.data());
-    AudioDevice& device = AudioDevice::Instance();
+    const AudioDevice& device = AudioDevice::Instance();
     for (auto _ : state) {
         if (!sound.Play()) {
             state.SkipWithError("no audio device");
@@ -66,6 +71,7 @@ BENCHMARK(BM_PlayToFirstSample)
     ->Iterations(30);
 
 // The image of the longest range (the whole 441,000-sample block).
+// cppcheck-suppress constParameterCallback
 void BM_BuildLargestWaveImage(benchmark::State& state)
 {
     const std::vector<int16_t> samples = Tone(441000);
@@ -75,5 +81,28 @@ void BM_BuildLargestWaveImage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BuildLargestWaveImage)->Unit(benchmark::kMillisecond);
+
+// The analysis step of one playback tick at the largest frame (N = 4096), on
+// the span of a 10 s recording at 44.1 kHz; it has to fit well inside the
+// 47 ms tick.
+void BM_PlaybackTickAnalysis(benchmark::State& state)
+{
+    const int frameSize = 4096;
+    const int frames = FrameCountFor(441000, frameSize);
+    CWorkMemory memory;
+    if (memory.Allocate(frameSize, 441000, kFrameInterval, frames) != 0) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    const std::vector<int16_t> tone = Tone(memory.m_executionSize);
+    std::copy(tone.begin(), tone.end(), memory.m_spanSamples.begin());
+    int position = 0;
+    for (auto _ : state) {
+        AnalyseFrameAt(memory, position, kLessonNoiseParameter);
+        benchmark::DoNotOptimize(memory.m_restoredDb.data());
+        position = (position + 2100) % (memory.m_executionSize - frameSize);
+    }
+}
+BENCHMARK(BM_PlaybackTickAnalysis)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "AudioDevice.h"
 #include "CSound.h"
+#include "DeviceOutput.h"
 #include "WaveImage.h"
 
 namespace fs = std::filesystem;
@@ -90,25 +91,7 @@ protected:
         const auto size = fs::file_size(m_output, ignored);
         return ignored ? 0 : static_cast<std::size_t>(size);
     }
-    std::vector<int16_t> Written() const
-    {
-        std::ifstream in(m_output, std::ios::binary);
-        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-        std::vector<int16_t> samples(bytes.size() / 2);
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                              (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-        return samples;
-    }
-    // The device thread may write one buffer of silence before it is unpaused;
-    // what follows must be the sound itself.
-    static std::size_t SkipStartingSilence(const std::vector<int16_t>& written)
-    {
-        std::size_t at = 0;
-        while (at < written.size() && at < 1024 && written[at] == 0)
-            ++at;
-        return at;
-    }
+    std::vector<int16_t> Written() const { return ReadDeviceOutput(m_output.string()); }
 
     wxInitializer m_wx;
     fs::path m_folder;
@@ -125,12 +108,7 @@ TEST_F(CSoundOnDiskDevice, DeviceWritesTheSoundThenSilence)
     ASSERT_TRUE(WaitFor([&] { return WrittenBytes() >= 2 * 4000 + 2048; }, 5000));
     CSound::Stop();
 
-    const std::vector<int16_t> written = Written();
-    const std::size_t start = SkipStartingSilence(written);
-    ASSERT_GE(written.size(), start + samples.size());
-    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), written.begin() + start));
-    for (std::size_t i = start + samples.size(); i < written.size(); ++i)
-        ASSERT_EQ(written[i], 0) << "at " << i;
+    EXPECT_TRUE(IsSoundThenSilence(Written(), samples));
 
     const double latency = AudioDevice::Instance().LastStartLatencyMs();
     RecordProperty("play_to_first_sample_ms", std::to_string(latency));
@@ -149,9 +127,7 @@ TEST_F(CSoundOnDiskDevice, StopSilencesAtOnce)
     EXPECT_EQ(WrittenBytes(), atStop);
     EXPECT_LT(atStop, 2 * samples.size() / 2) << "stopped long before the end";
 
-    const std::vector<int16_t> written = Written();
-    const std::size_t start = SkipStartingSilence(written);
-    EXPECT_TRUE(std::equal(written.begin() + start, written.end(), samples.begin()));
+    EXPECT_TRUE(IsBeginningOf(Written(), samples));
 }
 
 TEST_F(CSoundOnDiskDevice, SecondPlayReplacesTheFirst)
@@ -169,12 +145,7 @@ TEST_F(CSoundOnDiskDevice, SecondPlayReplacesTheFirst)
 
     // The device was reopened at the second sound's rate; nothing of the
     // first one follows it.
-    const std::vector<int16_t> written = Written();
-    const std::size_t start = SkipStartingSilence(written);
-    ASSERT_GE(written.size(), start + second.size());
-    EXPECT_TRUE(std::equal(second.begin(), second.end(), written.begin() + start));
-    for (std::size_t i = start + second.size(); i < written.size(); ++i)
-        ASSERT_EQ(written[i], 0) << "at " << i;
+    EXPECT_TRUE(IsSoundThenSilence(Written(), second));
 }
 
 TEST_F(CSoundOnDiskDevice, CreateKeepsItsOwnCopy)
@@ -187,10 +158,7 @@ TEST_F(CSoundOnDiskDevice, CreateKeepsItsOwnCopy)
     ASSERT_TRUE(sound.Play());
     ASSERT_TRUE(WaitFor([&] { return WrittenBytes() >= 2 * 3000 + 2048; }, 5000));
     CSound::Stop();
-    const std::vector<int16_t> written = Written();
-    const std::size_t start = SkipStartingSilence(written);
-    ASSERT_GE(written.size(), start + samples.size());
-    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), written.begin() + start));
+    EXPECT_TRUE(IsSoundThenSilence(Written(), samples));
 }
 
 TEST_F(CSoundOnDiskDevice, ImageThatCannotBePlayedIsRefused)

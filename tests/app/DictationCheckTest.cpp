@@ -51,10 +51,15 @@ TEST(DictationCheck, NormalisesInTableOrder)
         const char* word;
         const char* normal;
     } cases[] = {
-        {"&amp;", "and"},         {"&amp;quot;", "andquot"}, // "&amp;" goes first, so no "&quot;"
-                                                             // is left
-        {"&quot;hi&quot;", "hi"}, {"a.b,c?d!e", "abcde"},    {"\"x\"", "x"}, {"“x”", "x"},
-        {"don’t", "don't"},       {"a:b;(c)", "abc"},
+        {"&amp;", "and"},
+        // "&amp;" goes first, so no "&quot;" is left to remove.
+        {"&amp;quot;", "andquot"},
+        {"&quot;hi&quot;", "hi"},
+        {"a.b,c?d!e", "abcde"},
+        {"\"x\"", "x"},
+        {"“x”", "x"},
+        {"don’t", "don't"},
+        {"a:b;(c)", "abc"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NormaliseDictationWord(U8(c.word)), U8(c.normal)) << c.word;

@@ -36,7 +36,7 @@ private:
 };
 
 // A canonical 16-bit mono WAV file of `samples` samples at 16,000 Hz.
-std::string TinyWave(int samples = 1600);
+std::string TinyWave(int samples = 8000);
 
 // Text as Shift_JIS (code page 932) or UTF-8 bytes.
 std::string ShiftJisBytes(const wxString& text);

@@ -1,4 +1,7 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 
 #include "LessonFiles.h"
 #include "LessonFolder.h"
+#include "LessonText.h"
 
 namespace
 {
@@ -191,6 +195,35 @@ TEST_F(PassLesson, UnwritablePassedLeavesTheLesson)
     ExpectUntouched("unwritable passed");
 }
 
+TEST_F(PassLesson, FullDiskLeavesTheLesson)
+{
+    // A file size limit fails the writes as a full disk does.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1000; // less than the recording
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const PassResult result = Pass().result;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(result, PassResult::CopyFailed);
+    ExpectUntouched("full disk");
+    EXPECT_FALSE(m_files.Exists("passed/one.wav"));
+    EXPECT_FALSE(m_files.Exists("passed/one.ScrTrn"));
+}
+
+TEST_F(PassLesson, LessonWithoutANameIsRefused)
+{
+    for (const wxString& stem : {wxString(), m_files.Folder() + "/"}) {
+        wxLogNull quiet;
+        EXPECT_EQ(LessonFolder(m_files.Folder()).PassLesson(stem, [] {}).result, PassResult::NoName)
+            << stem;
+    }
+    ExpectUntouched("no name");
+}
+
 TEST_F(PassLesson, ReadOnlyPassedLeavesTheLesson)
 {
     if (RunningAsRoot())
@@ -214,6 +247,27 @@ TEST_F(PassLesson, UndeletableSourceRemovesTheCopies)
     EXPECT_EQ(m_files.Read("one.ScrTrn"), "script\n");
     EXPECT_FALSE(m_files.Exists("passed/one.wav"));
     EXPECT_FALSE(m_files.Exists("passed/one.ScrTrn"));
+}
+
+} // namespace
+
+namespace
+{
+
+// The lessons shipped with the program read as they should, in either encoding.
+TEST(ExampleLessons, ListAndReadInOrder)
+{
+    const wxArrayString lessons = LessonFolder(QUILLABY_EXAMPLE_LESSONS).ListLessons();
+    ASSERT_EQ(lessons.size(), 6u);
+    for (size_t i = 0; i < lessons.size(); ++i) {
+        EXPECT_TRUE(lessons[i].EndsWith(wxString::Format("lesson%zu", i + 1))) << lessons[i];
+        LessonText text;
+        ASSERT_TRUE(ReadLessonText(lessons[i] + ".ScrTrn", text)) << lessons[i];
+        EXPECT_TRUE(text.script.EndsWith(".\n") || text.script.EndsWith("?\n")) << lessons[i];
+        EXPECT_EQ(text.script.find('\r'), wxString::npos) << lessons[i];
+        EXPECT_TRUE(text.translation.EndsWith(U8("。\n"))) << lessons[i];
+        EXPECT_TRUE(wxFileExists(lessons[i] + ".wav")) << lessons[i];
+    }
 }
 
 } // namespace

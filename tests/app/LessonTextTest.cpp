@@ -61,8 +61,9 @@ TEST(LessonText, CountsShiftJisBytes)
         size_t bytes;
     } cases[] = {
         {"", 0},       {"pen.", 4}, {"don’t", 6},
-        {"日本語", 6}, {"ｱｲｳ", 3},  {"“hi”", 6}, // full-width quotes are double-byte
-        {"a😀", 3},                               // no Shift_JIS form: counted as two bytes
+        {"日本語", 6}, {"ｱｲｳ", 3}, // half-width kana are single-byte
+        {"“hi”", 6},               // the curly quotes are double-byte
+        {"a😀", 3},                 // no Shift_JIS form: counted as two bytes
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShiftJisLength(U8(c.text)), c.bytes) << c.text;
