@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/filename.h>
 #include <wx/progdlg.h>
 #include <wx/weakref.h>
 
@@ -226,17 +227,34 @@ TEST_F(WholeRecordingRun, CancelSeenBeforeTheFirstFrameComputesNothing)
     EXPECT_EQ(RunLog(*m_frame), (std::vector<wxString>{kStarted, kInterrupted}));
 }
 
-TEST_F(WholeRecordingRun, RefusedWithoutARecording)
+// Before any load, and after a load that failed (when the memory and the
+// canvases must not be taken for the new recording's), nothing is analysed.
+TEST_F(WholeRecordingRun, RefusedWithoutALoadedRecording)
 {
-    m_frame = MyApp::StartMainFrame();
-    m_frame->ProcStartTimeFreq();
-    EXPECT_FALSE(m_frame->IsAnalysisRunning());
-    EXPECT_EQ(m_frame->m_dlgProgress, nullptr);
-    PumpEvents(20);
-    const std::vector<wxString> log = LogTexts(*m_frame);
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].Find(U8("時間-周波数表示処理を開始できません")), wxNOT_FOUND);
-    EXPECT_TRUE(AnalysisLockIsFree());
+    for (const bool afterFailedLoad : {false, true}) {
+        SCOPED_TRACE(afterFailedLoad ? "after a failed load" : "before any load");
+        if (afterFailedLoad) {
+            Load(3);
+            m_frame->m_wavePath = wxFileName(m_recording->Path()).GetPathWithSep() + "gone.wav";
+            m_frame->m_waveName = "gone.wav";
+            m_frame->LoadCurrentLesson();
+            ASSERT_FALSE(m_frame->IsRecordingReady());
+        } else {
+            m_frame = MyApp::StartMainFrame();
+        }
+        PumpEvents(20);
+        const std::size_t before = LogTexts(*m_frame).size();
+        m_frame->ProcStartTimeFreq();
+        EXPECT_FALSE(m_frame->IsAnalysisRunning());
+        EXPECT_EQ(m_frame->m_dlgProgress, nullptr);
+        PumpEvents(20);
+        const std::vector<wxString> log = LogTexts(*m_frame);
+        ASSERT_EQ(log.size(), before + 1);
+        EXPECT_NE(log.back().Find(U8("時間-周波数表示処理を開始できません")), wxNOT_FOUND);
+        EXPECT_TRUE(AnalysisLockIsFree());
+        m_frame->Destroy();
+        PumpEvents(20);
+    }
 }
 
 // The frame goes away while its worker is computing: by its close box (the
