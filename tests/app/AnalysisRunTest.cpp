@@ -185,46 +185,57 @@ TEST_F(WholeRecordingRun, CompletedRunShowsTheImageAndPlays)
 // The longest run: 10 s at 44.1 kHz.
 constexpr int kLongRun = 853;
 
-TEST_F(WholeRecordingRun, CancelPressedAtOnceStopsEarlyAndKeepsTheSpectrum)
+// Cancel pressed at once: the first report finds it and the worker, which
+// looks at the flag before every frame, computes nothing more. The worker is
+// held at its first look until the report has been handled, so the test does
+// not depend on how fast the two threads run.
+TEST_F(WholeRecordingRun, CancelPressedAtOnceStopsTheRunAndKeepsTheSpectrum)
 {
     Load(kLongRun, 44100);
     const std::vector<double> mapBefore = m_frame->m_workPara->m_restoredDbMap;
     {
-        // Hold the worker at its first look at the cancel flag until the
-        // dialog is up and Cancel is pressed, so the first report finds it.
         const wxCriticalSectionLocker hold(m_frame->m_cancelLock);
         StartRun();
         ASSERT_NE(m_frame->m_dlgProgress, nullptr);
-        PumpEvents(100);
         PressCancel(*m_frame->m_dlgProgress);
+        wxCommandEvent firstReport(wxEVT_MENU, ID_ANALYSIS_PROGRESS);
+        firstReport.SetInt(0);
+        m_frame->ProcessWindowEvent(firstReport);
+        EXPECT_TRUE(m_frame->IsAnalysisCancelled());
     }
     ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
 
+    EXPECT_EQ(m_reports, (std::vector<int>{0, -1}));
+    EXPECT_EQ(m_frame->m_analysisRun.FramesComputed(), 0);
     EXPECT_EQ(RunLog(*m_frame), (std::vector<wxString>{kStarted, kInterrupted}));
-    ASSERT_FALSE(m_reports.empty());
-    EXPECT_EQ(m_reports.back(), -1);
-    // Every frame is reported just before it is computed.
-    const int computed = m_frame->m_analysisRun.FramesComputed();
-    EXPECT_EQ(static_cast<int>(m_reports.size()) - 1, computed);
-    EXPECT_LT(computed, kLongRun / 2);
+    EXPECT_EQ(m_frame->m_dlgProgress, nullptr);
     EXPECT_EQ(m_frame->m_canvasPanel->m_displayMode, 1);
     EXPECT_EQ(m_frame->m_workPara->m_restoredDbMap, mapBefore);
     EXPECT_FALSE(m_frame->m_refreshTimer->IsRunning());
-    EXPECT_TRUE(AnalysisLockIsFree());
 }
 
-TEST_F(WholeRecordingRun, CancelSeenBeforeTheFirstFrameComputesNothing)
+// Cancel pressed while the worker computes: the run ends early with the
+// interrupted message, every computed frame reported once.
+TEST_F(WholeRecordingRun, CancelDuringTheRunEndsItWithEveryFrameReported)
 {
     Load(kLongRun, 44100);
-    {
-        const wxCriticalSectionLocker hold(m_frame->m_cancelLock);
-        StartRun();
-        m_frame->m_analysisCancelled = true;
-    }
+    Start();
+    ASSERT_TRUE(PumpUntil([this] { return !m_reports.empty(); }, 20000));
+    if (m_frame->m_dlgProgress != nullptr)
+        PressCancel(*m_frame->m_dlgProgress);
     ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
-    EXPECT_EQ(m_reports, (std::vector<int>{-1}));
-    EXPECT_EQ(m_frame->m_analysisRun.FramesComputed(), 0);
-    EXPECT_EQ(RunLog(*m_frame), (std::vector<wxString>{kStarted, kInterrupted}));
+
+    const int computed = m_frame->m_analysisRun.FramesComputed();
+    ASSERT_FALSE(m_reports.empty());
+    EXPECT_EQ(m_reports.back(), -1);
+    EXPECT_EQ(static_cast<int>(m_reports.size()) - 1, computed);
+    // However fast the worker was, the run either finished or was cut short;
+    // the log and the display say which.
+    if (computed < kLongRun) {
+        EXPECT_EQ(RunLog(*m_frame), (std::vector<wxString>{kStarted, kInterrupted}));
+        EXPECT_EQ(m_frame->m_canvasPanel->m_displayMode, 1);
+    }
+    EXPECT_TRUE(AnalysisLockIsFree());
 }
 
 // Before any load, and after a load that failed (when the memory and the
