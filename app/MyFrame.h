@@ -177,8 +177,8 @@ public:
     // working memory: the worker is writing it.
     bool IsAnalysisRunning() const { return m_analysisRun.IsActive(); }
     // The running analysis. Declared after the recording and the working
-    // memory so that it is destroyed before them: its destructor stops the
-    // worker's use of the memory and leaves the application lock.
+    // memory so that it is destroyed before them: its destructor stops and
+    // joins the worker and leaves the application lock.
     AnalysisRun m_analysisRun;
     // Set while the progress dialog is being updated, which may dispatch events.
     bool m_updatingProgress = false;
