@@ -1,6 +1,6 @@
+#include "PhaseRestoration.h"
 #include "FftTables.h"
 #include "LiteralReference.h"
-#include "PhaseRestoration.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr double kNoise = 0.0005000000237487257; // the float 0.0005 widened
 
@@ -53,8 +54,8 @@ TEST(RestoreFrame, SilentFramesAreMarked)
             EXPECT_EQ(r.out[k], k < 1024 ? -1.0 : 0.0) << k;
         }
         // After the conversion they sit at the floor level.
-        std::vector<double> plain(1024, 0.0), plainDb(1024), restored(r.out.begin(), r.out.begin() + 1024),
-            restoredDb(1024);
+        std::vector<double> plain(1024, 0.0), plainDb(1024),
+            restored(r.out.begin(), r.out.begin() + 1024), restoredDb(1024);
         plain[3] = 10.0;
         plain[4] = 1.0;
         ConvertToDecibels(plain.data(), plainDb.data(), restored.data(), restoredDb.data(), 1024);
@@ -70,15 +71,15 @@ TEST(RestoreFrame, SinePeaksAtItsBinAndReadsZeroDecibels)
         const std::vector<double> frame = Sine(n, bin, 8000.0);
         const Restored r = Restore(frame);
         ASSERT_TRUE(r.ok);
-        const int peak =
-            static_cast<int>(std::max_element(r.out.begin(), r.out.begin() + n / 2) - r.out.begin());
+        const int peak = static_cast<int>(std::max_element(r.out.begin(), r.out.begin() + n / 2) -
+                                          r.out.begin());
         EXPECT_EQ(peak, static_cast<int>(bin));
 
         std::vector<double> re(frame), im(n, 0.0);
         literal::HammingWindow(re.data(), n);
         literal::Fft(re.data(), im.data(), n, 0);
-        std::vector<double> plain(n / 2), plainDb(n / 2), restored(r.out.begin(), r.out.begin() + n / 2),
-            restoredDb(n / 2);
+        std::vector<double> plain(n / 2), plainDb(n / 2),
+            restored(r.out.begin(), r.out.begin() + n / 2), restoredDb(n / 2);
         for (int k = 0; k < n / 2; ++k) {
             plain[k] = re[k] * re[k] + im[k] * im[k];
         }
@@ -104,9 +105,7 @@ TEST(RestoreFrame, OtherSubBandSettingsFollowTheLiteralSteps)
     std::mt19937 gen(5);
     std::uniform_int_distribution<int> dist(-3000, 3000);
     std::vector<double> frame(1024);
-    for (double& x : frame) {
-        x = dist(gen);
-    }
+    std::generate(frame.begin(), frame.end(), [&] { return dist(gen); });
     struct Case {
         int subSize, last, first;
     };
@@ -130,8 +129,8 @@ TEST(RestoreFrame, RefusesSettingsItCannotHonour)
     struct Case {
         int n, subSize, last, first;
     };
-    const Case cases[] = {{64, 3, 1, 0},  {64, 128, 1, 0}, {64, 4, 4, 0},   {64, 4, 0, 1},
-                          {64, 4, 1, -1}, {60, 4, 1, 0},   {2, 4, 1, 0},    {64, 0, 0, 0}};
+    const Case cases[] = {{64, 3, 1, 0},  {64, 128, 1, 0}, {64, 4, 4, 0}, {64, 4, 0, 1},
+                          {64, 4, 1, -1}, {60, 4, 1, 0},   {2, 4, 1, 0},  {64, 0, 0, 0}};
     for (const Case& c : cases) {
         std::vector<double> re(64), im(64), out(64, 42.0);
         int half = -7;
