@@ -2,6 +2,7 @@
 
 #include "SpectralPrimitives.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -163,7 +164,87 @@ void RunStages(const FftTables& tables, double* re, double* im, bool inverse)
     PlainTransform(tables, re, im, inverse);
 }
 
+// One stage of the self-sorting transform: sequences of length 2m at stride
+// s become sequences of length m at stride 2s. Every access is sequential.
+template <bool Inverse>
+inline __attribute__((always_inline)) void
+SelfSortingStage(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
+                 double* __restrict yi, const double* __restrict cw, const double* __restrict sw,
+                 int m, int s)
+{
+    for (int p = 0; p < m; ++p) {
+        const double c = cw[p];
+        const double sn = Inverse ? sw[p] : -sw[p];
+        const double* ar = xr + s * p;
+        const double* ai = xi + s * p;
+        const double* br = xr + s * (p + m);
+        const double* bi = xi + s * (p + m);
+        double* sr = yr + s * 2 * p;
+        double* si = yi + s * 2 * p;
+        double* dr = sr + s;
+        double* di = si + s;
+        for (int q = 0; q < s; ++q) {
+            const double re = ar[q] - br[q];
+            const double im = ai[q] - bi[q];
+            sr[q] = ar[q] + br[q];
+            si[q] = ai[q] + bi[q];
+            dr[q] = re * c - im * sn;
+            di[q] = re * sn + im * c;
+        }
+    }
+}
+
+template <bool Inverse>
+inline __attribute__((always_inline)) void SelfSorting(const FftTables& tables, double* re,
+                                                       double* im, double* workRe, double* workIm)
+{
+    const int n = tables.n;
+    double* xr = re;
+    double* xi = im;
+    double* yr = workRe;
+    double* yi = workIm;
+    for (int m = n / 2, s = 1; m >= 1; m /= 2, s *= 2) {
+        SelfSortingStage<Inverse>(xr, xi, yr, yi, tables.stageCos.data() + m - 1,
+                                  tables.stageSin.data() + m - 1, m, s);
+        std::swap(xr, yr);
+        std::swap(xi, yi);
+    }
+    if (xr != re) {
+        std::copy(xr, xr + n, re);
+        std::copy(xi, xi + n, im);
+    }
+}
+
+#ifdef QUILLABY_WIDE_VECTORS
+__attribute__((target("avx2"))) void WideSelfSorting(const FftTables& tables, double* re,
+                                                     double* im, double* workRe, double* workIm,
+                                                     bool inverse)
+{
+    if (inverse) {
+        SelfSorting<true>(tables, re, im, workRe, workIm);
+    } else {
+        SelfSorting<false>(tables, re, im, workRe, workIm);
+    }
+}
+#endif
+
 } // namespace
+
+void SelfSortingFft(const FftTables& tables, double* re, double* im, double* workRe, double* workIm,
+                    bool inverse)
+{
+#ifdef QUILLABY_WIDE_VECTORS
+    if (HasWideVectors()) {
+        WideSelfSorting(tables, re, im, workRe, workIm, inverse);
+        return;
+    }
+#endif
+    if (inverse) {
+        SelfSorting<true>(tables, re, im, workRe, workIm);
+    } else {
+        SelfSorting<false>(tables, re, im, workRe, workIm);
+    }
+}
 
 bool IsTransformSize(int n)
 {

@@ -45,8 +45,8 @@ void RestoreWithSettings(const double* frame, double* re, double* im, int n, int
 {
     const FftTables& tables = TablesFor(n);
     WindowedTransform(tables, frame, re, im);
-    std::vector<double> y(n), rowImag(n), scale(n);
-    FlattenAndInvert(tables, re, im, noise, y.data(), rowImag.data(), scale.data());
+    std::vector<double> y(n), rowImag(n), workRe(n), workIm(n);
+    FlattenAndInvert(tables, re, im, noise, y.data(), rowImag.data(), workRe.data(), workIm.data());
     for (int m = first; m <= last; ++m) {
         SubBandRow(y.data(), n, subSize, m, re);
         std::fill(rowImag.begin(), rowImag.end(), 0.0);

@@ -104,6 +104,24 @@ TEST(Fft, IsBitIdenticalToTheLiteralLoopOrder)
     }
 }
 
+TEST(SelfSortingFft, EqualsTheTransformWithinRoundingInBothDirections)
+{
+    for (int n = 4; n <= 4096; n *= 4) {
+        for (const int inverse : {0, 1}) {
+            std::vector<double> re = RandomSignal(n, 11 * n), im = RandomSignal(n, 11 * n + 1);
+            std::vector<double> re2 = re, im2 = im, workRe(n), workIm(n);
+            SelfSortingFft(TablesFor(n), re.data(), im.data(), workRe.data(), workIm.data(),
+                           inverse != 0);
+            ASSERT_EQ(Fft(re2.data(), im2.data(), n, inverse), 0);
+            const double scale = inverse ? 1.0 : n; // the self-sorting one is unscaled
+            for (int k = 0; k < n; ++k) {
+                EXPECT_NEAR(re[k], re2[k] * scale, 1e-9 * n) << n << " " << k;
+                EXPECT_NEAR(im[k], im2[k] * scale, 1e-9 * n) << n << " " << k;
+            }
+        }
+    }
+}
+
 TEST(Fft, RefusesSizesThatAreNotPowersOfTwoOfAtLeastFour)
 {
     for (const int n : {0, 1, 2, 6, 12, -8}) {
