@@ -166,30 +166,26 @@ void RunStages(const FftTables& tables, double* re, double* im, bool inverse)
 
 // One stage of the self-sorting transform: sequences of length 2m at stride
 // s become sequences of length m at stride 2s. Every access is sequential.
-template <bool Inverse>
+// Fixed: s known at compile time (the first stages, where s is small), or 0.
+template <bool Inverse, int Fixed>
 inline __attribute__((always_inline)) void
 SelfSortingStage(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
                  double* __restrict yi, const double* __restrict cw, const double* __restrict sw,
-                 int m, int s)
+                 int m, int stride)
 {
+    const int s = Fixed ? Fixed : stride;
     for (int p = 0; p < m; ++p) {
         const double c = cw[p];
         const double sn = Inverse ? sw[p] : -sw[p];
-        const double* ar = xr + s * p;
-        const double* ai = xi + s * p;
-        const double* br = xr + s * (p + m);
-        const double* bi = xi + s * (p + m);
-        double* sr = yr + s * 2 * p;
-        double* si = yi + s * 2 * p;
-        double* dr = sr + s;
-        double* di = si + s;
         for (int q = 0; q < s; ++q) {
-            const double re = ar[q] - br[q];
-            const double im = ai[q] - bi[q];
-            sr[q] = ar[q] + br[q];
-            si[q] = ai[q] + bi[q];
-            dr[q] = re * c - im * sn;
-            di[q] = re * sn + im * c;
+            const double ar = xr[s * p + q], ai = xi[s * p + q];
+            const double br = xr[s * (p + m) + q], bi = xi[s * (p + m) + q];
+            const double re = ar - br;
+            const double im = ai - bi;
+            yr[2 * s * p + q] = ar + br;
+            yi[2 * s * p + q] = ai + bi;
+            yr[2 * s * p + s + q] = re * c - im * sn;
+            yi[2 * s * p + s + q] = re * sn + im * c;
         }
     }
 }
@@ -204,8 +200,15 @@ inline __attribute__((always_inline)) void SelfSorting(const FftTables& tables, 
     double* yr = workRe;
     double* yi = workIm;
     for (int m = n / 2, s = 1; m >= 1; m /= 2, s *= 2) {
-        SelfSortingStage<Inverse>(xr, xi, yr, yi, tables.stageCos.data() + m - 1,
-                                  tables.stageSin.data() + m - 1, m, s);
+        const double* cw = tables.stageCos.data() + m - 1;
+        const double* sw = tables.stageSin.data() + m - 1;
+        if (s == 1) {
+            SelfSortingStage<Inverse, 1>(xr, xi, yr, yi, cw, sw, m, s);
+        } else if (s == 2) {
+            SelfSortingStage<Inverse, 2>(xr, xi, yr, yi, cw, sw, m, s);
+        } else {
+            SelfSortingStage<Inverse, 0>(xr, xi, yr, yi, cw, sw, m, s);
+        }
         std::swap(xr, yr);
         std::swap(xi, yi);
     }
