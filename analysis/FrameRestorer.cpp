@@ -49,6 +49,44 @@ void AddBandPowers(const double* re, const double* im, int n, double* out, int c
     }
 }
 
+// The real part of the unscaled inverse transform of the spectrum in re/im,
+// into re, through a transform of half the size: with H the Hermitian part
+// of the spectrum (whose inverse is that real part), A[k] = H[k] + H[k+h]
+// and B[k] = (H[k] - H[k+h]) e^(2 pi i k / n) for k < h = n/2 transform
+// back to the even and the odd samples, as real and imaginary part of one
+// inverse of A + iB. Equal to the full transform within rounding. im and
+// the work arrays (h entries each) are overwritten.
+void InvertToReal(const FftTables& tables, double* re, double* im, double* workRe, double* workIm)
+{
+    const int n = tables.n;
+    const int h = n / 2;
+    if (!IsTransformSize(h)) {
+        SelfSortingFft(tables, re, im, workRe, workIm, true);
+        return;
+    }
+    const double* sine = tables.sine.data();
+    for (int k = 0; k < h; ++k) {
+        const int mirror = k == 0 ? 0 : n - k;
+        const double hr = 0.5 * (re[k] + re[mirror]);
+        const double hi = 0.5 * (im[k] - im[mirror]);
+        const double gr = 0.5 * (re[k + h] + re[h - k]);
+        const double gi = 0.5 * (im[k + h] - im[h - k]);
+        const double dr = hr - gr;
+        const double di = hi - gi;
+        const double c = sine[k + n / 4];
+        const double sn = sine[k];
+        const double br = dr * c - di * sn;
+        const double bi = dr * sn + di * c;
+        workRe[k] = (hr + gr) - bi;
+        workIm[k] = (hi + gi) + br;
+    }
+    SelfSortingFft(TablesFor(h), workRe, workIm, im, im + h, true);
+    for (int m = 0; m < h; ++m) {
+        re[2 * m] = workRe[m];
+        re[2 * m + 1] = workIm[m];
+    }
+}
+
 } // namespace
 
 FrameRestorer::FrameRestorer(int n)
@@ -115,7 +153,7 @@ void FlattenAndInvert(const FftTables& tables, const double* __restrict re,
             yIm[k] = 0.0;
         }
     }
-    SelfSortingFft(tables, yRe, yIm, workRe, workIm, true);
+    InvertToReal(tables, yRe, yIm, workRe, workIm);
 }
 
 void MirrorUpperHalf(double* out, int n)
