@@ -106,7 +106,7 @@ TEST(Fft, IsBitIdenticalToTheLiteralLoopOrder)
 
 TEST(SelfSortingFft, EqualsTheTransformWithinRoundingInBothDirections)
 {
-    for (int n = 4; n <= 4096; n *= 4) {
+    for (int n = 4; n <= 4096; n *= 2) {
         for (const int inverse : {0, 1}) {
             std::vector<double> re = RandomSignal(n, 11 * n), im = RandomSignal(n, 11 * n + 1);
             std::vector<double> re2 = re, im2 = im, workRe(n), workIm(n);
