@@ -154,55 +154,95 @@ bool RestoreFrame(const double* frame, double* re, double* im, int n, int subSiz
     return true;
 }
 
+namespace
+{
+
+// The scale of one conversion, from the extremes of the whole array.
+class DecibelScale
+{
+public:
+    DecibelScale(double* plain, double* restored, int count, int threads)
+    {
+        std::vector<Extremes> plainParts(threads), restoredParts(threads);
+        ParallelFor(count, threads, [&](int c, int b, int e) {
+            plainParts[c] = Scan(plain, b, e);
+            restoredParts[c] = Scan(restored, b, e);
+        });
+        const Extremes a = Merge(plainParts);
+        const Extremes d = Merge(restoredParts);
+        m_peakA = a.peak > 0.0 ? a.peak : 1.0;
+        m_peakD = d.peak > 0.0 ? d.peak : 1.0;
+        m_floorDbA = DbOf(WeakestRatio(a.weakest, m_peakA));
+
+        // A restored value v > 0 becomes e^t with t = ln(peakA) * v / peakD,
+        // so the restored peak lands on the plain peak and 0 on 1; its level
+        // relative to the largest of them, 20 log10(e^t / e^tmax), is
+        // (t - tmax) * 20 / ln 10 and needs neither e^t nor a logarithm. t
+        // keeps the order of v, so its extremes are those of the extreme
+        // values.
+        m_s = std::log(m_peakA);
+        const double tPeak = m_s * d.peak / m_peakD;
+        double tWeakest = m_s * d.weakest / m_peakD;
+        if (!(tWeakest > 0.0) && tPeak > 0.0) {
+            // The weakest value vanished in the scaling: find the weakest
+            // that did not.
+            tWeakest = std::numeric_limits<double>::infinity();
+            for (int i = 0; i < count; ++i) {
+                const double t = restored[i] > 0.0 ? m_s * restored[i] / m_peakD : 0.0;
+                tWeakest = t > 0.0 ? std::min(tWeakest, t) : tWeakest;
+            }
+        }
+        // Largest exponential (none: 1) and the weakest level in (0, 1),
+        // which the values <= 0 take.
+        m_lnPeakE = tPeak > 0.0 ? std::log(std::exp(tPeak)) : 0.0;
+        const double floorD = tPeak > 0.0 ? WeakestRatio(std::exp(tWeakest), std::exp(tPeak)) : 1.0;
+        m_floorDbD = DbOf(floorD);
+    }
+
+    void Convert(double* plain, double* plainDb, double* restored, double* restoredDb, int begin,
+                 int end) const
+    {
+        for (int i = begin; i < end; ++i) {
+            plain[i] /= m_peakA;
+            plainDb[i] = plain[i] > 0.0 ? DbOf(plain[i]) : m_floorDbA;
+            if (restored[i] > 0.0) {
+                restored[i] = m_s * restored[i] / m_peakD;
+            }
+            restoredDb[i] =
+                restored[i] > 0.0 ? (restored[i] - m_lnPeakE) * kDbPerNeper : m_floorDbD;
+        }
+    }
+
+private:
+    double m_peakA, m_peakD, m_floorDbA, m_s, m_lnPeakE, m_floorDbD;
+};
+
+// One frame of the alignment.
+void AlignRow(const double* u, double* v, int bins)
+{
+    const double shift = Sum(v, 1, bins) / (bins - 1) - Sum(u, 1, bins) / (bins - 1);
+    for (int j = 1; j < bins; ++j) {
+        v[j] = std::min(v[j] - shift, 0.0);
+    }
+}
+
+int ThreadsFor(long long count, int threads)
+{
+    return count < kParallelThreshold ? 1 : ResolveThreadCount(threads);
+}
+
+} // namespace
+
 void ConvertToDecibels(double* plain, double* plainDb, double* restored, double* restoredDb,
                        int count, int threads)
 {
     if (!plain || !plainDb || !restored || !restoredDb || count < 1) {
         return;
     }
-    threads = count < kParallelThreshold ? 1 : ResolveThreadCount(threads);
-    std::vector<Extremes> plainParts(threads), restoredParts(threads);
-    ParallelFor(count, threads, [&](int c, int b, int e) {
-        plainParts[c] = Scan(plain, b, e);
-        restoredParts[c] = Scan(restored, b, e);
-    });
-    const Extremes a = Merge(plainParts);
-    const Extremes d = Merge(restoredParts);
-    const double peakA = a.peak > 0.0 ? a.peak : 1.0;
-    const double peakD = d.peak > 0.0 ? d.peak : 1.0;
-    const double floorDbA = DbOf(WeakestRatio(a.weakest, peakA));
-
-    // A restored value v > 0 becomes e^t with t = ln(peakA) * v / peakD, so
-    // the restored peak lands on the plain peak and 0 on 1; its level
-    // relative to the largest of them, 20 log10(e^t / e^tmax), is
-    // (t - tmax) * 20 / ln 10 and needs neither e^t nor a logarithm. t keeps
-    // the order of v, so its extremes are those of the extreme values.
-    const double s = std::log(peakA);
-    const double tPeak = s * d.peak / peakD;
-    double tWeakest = s * d.weakest / peakD;
-    if (!(tWeakest > 0.0) && tPeak > 0.0) {
-        // The weakest value vanished in the scaling: find the weakest that
-        // did not.
-        tWeakest = std::numeric_limits<double>::infinity();
-        for (int i = 0; i < count; ++i) {
-            const double t = restored[i] > 0.0 ? s * restored[i] / peakD : 0.0;
-            tWeakest = t > 0.0 ? std::min(tWeakest, t) : tWeakest;
-        }
-    }
-    // Largest exponential (none: 1) and the weakest level in (0, 1), which
-    // the values <= 0 take.
-    const double lnPeakE = tPeak > 0.0 ? std::log(std::exp(tPeak)) : 0.0;
-    const double floorD = tPeak > 0.0 ? WeakestRatio(std::exp(tWeakest), std::exp(tPeak)) : 1.0;
-    const double floorDbD = DbOf(floorD);
+    threads = ThreadsFor(count, threads);
+    const DecibelScale scale(plain, restored, count, threads);
     ParallelFor(count, threads, [&](int, int b, int e) {
-        for (int i = b; i < e; ++i) {
-            plain[i] /= peakA;
-            plainDb[i] = plain[i] > 0.0 ? DbOf(plain[i]) : floorDbA;
-            if (restored[i] > 0.0) {
-                restored[i] = s * restored[i] / peakD;
-            }
-            restoredDb[i] = restored[i] > 0.0 ? (restored[i] - lnPeakE) * kDbPerNeper : floorDbD;
-        }
+        scale.Convert(plain, plainDb, restored, restoredDb, b, e);
     });
 }
 
@@ -212,16 +252,31 @@ void AlignRestoredLevels(const double* plainDbMap, double* restoredDbMap, int fr
     if (!plainDbMap || !restoredDbMap || frames < 1 || bins < 2) {
         return; // one bin per frame leaves nothing to average over
     }
-    if (static_cast<long long>(frames) * bins < kParallelThreshold) {
-        threads = 1;
+    ParallelFor(frames, ThreadsFor(static_cast<long long>(frames) * bins, threads),
+                [&](int, int b, int e) {
+                    for (int f = b; f < e; ++f) {
+                        const size_t row = static_cast<size_t>(f) * bins;
+                        AlignRow(plainDbMap + row, restoredDbMap + row, bins);
+                    }
+                });
+}
+
+void ConvertAndAlignMaps(double* plainMap, double* plainDbMap, double* restoredMap,
+                         double* restoredDbMap, int frames, int bins, int threads)
+{
+    const long long count = static_cast<long long>(frames) * bins;
+    if (!plainMap || !plainDbMap || !restoredMap || !restoredDbMap || frames < 1 || bins < 1 ||
+        count > std::numeric_limits<int>::max()) {
+        return;
     }
+    threads = ThreadsFor(count, threads);
+    const DecibelScale scale(plainMap, restoredMap, static_cast<int>(count), threads);
     ParallelFor(frames, threads, [&](int, int b, int e) {
         for (int f = b; f < e; ++f) {
-            const double* u = plainDbMap + static_cast<size_t>(f) * bins;
-            double* v = restoredDbMap + static_cast<size_t>(f) * bins;
-            const double shift = Sum(v, 1, bins) / (bins - 1) - Sum(u, 1, bins) / (bins - 1);
-            for (int j = 1; j < bins; ++j) {
-                v[j] = std::min(v[j] - shift, 0.0);
+            const int row = f * bins;
+            scale.Convert(plainMap, plainDbMap, restoredMap, restoredDbMap, row, row + bins);
+            if (bins > 1) {
+                AlignRow(plainDbMap + row, restoredDbMap + row, bins);
             }
         }
     });

@@ -48,3 +48,9 @@ void ConvertToDecibels(double* plain, double* plainDb, double* restored, double*
 // nothing.
 void AlignRestoredLevels(const double* plainDbMap, double* restoredDbMap, int frames, int bins,
                          int threads = 1);
+
+// ConvertToDecibels over whole maps of `frames` rows of `bins` values, then
+// AlignRestoredLevels, in one sweep over memory: each row is aligned while
+// it is still in the cache. The same result as the two calls.
+void ConvertAndAlignMaps(double* plainMap, double* plainDbMap, double* restoredMap,
+                         double* restoredDbMap, int frames, int bins, int threads = 1);

@@ -115,10 +115,7 @@ void FinishSpanAnalysis(CWorkMemory& memory, int threads)
     if (memory.IsEmpty()) {
         return;
     }
-    const int half = memory.m_ssftSize / 2;
-    const int count = memory.m_repeatTimes * half;
-    ConvertToDecibels(memory.m_powerMap.data(), memory.m_powerDbMap.data(),
-                      memory.m_restoredMap.data(), memory.m_restoredDbMap.data(), count, threads);
-    AlignRestoredLevels(memory.m_powerDbMap.data(), memory.m_restoredDbMap.data(),
-                        memory.m_repeatTimes, half, threads);
+    ConvertAndAlignMaps(memory.m_powerMap.data(), memory.m_powerDbMap.data(),
+                        memory.m_restoredMap.data(), memory.m_restoredDbMap.data(),
+                        memory.m_repeatTimes, memory.m_ssftSize / 2, threads);
 }

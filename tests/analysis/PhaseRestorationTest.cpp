@@ -246,3 +246,28 @@ TEST(AlignRestoredLevels, OneBinPerFrameChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConvertAndAlignMaps, EqualsConversionThenAlignment)
+{
+    const int frames = 200, bins = 1024, count = frames * bins;
+    std::mt19937 gen(21);
+    std::uniform_real_distribution<double> dist(0.0, 1e5);
+    std::vector<double> plain(count), restored(count);
+    for (int i = 0; i < count; ++i) {
+        plain[i] = i % bins == 0 ? 0.0 : dist(gen);
+        restored[i] = (i / bins) % 7 == 3 ? -1.0 : dist(gen) * 1e-4;
+    }
+    std::vector<double> p1 = plain, r1 = restored, pd1(count), rd1(count);
+    ConvertToDecibels(p1.data(), pd1.data(), r1.data(), rd1.data(), count);
+    AlignRestoredLevels(pd1.data(), rd1.data(), frames, bins);
+    for (const int threads : {1, 2}) {
+        std::vector<double> p2 = plain, r2 = restored, pd2(count), rd2(count);
+        ConvertAndAlignMaps(p2.data(), pd2.data(), r2.data(), rd2.data(), frames, bins, threads);
+        EXPECT_EQ(pd2, pd1);
+        EXPECT_EQ(rd2, rd1);
+    }
+}
+
+} // namespace
