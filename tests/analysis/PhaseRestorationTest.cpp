@@ -245,10 +245,6 @@ TEST(AlignRestoredLevels, OneBinPerFrameChangesNothing)
     EXPECT_EQ(restored, (std::vector<double>{4, -7}));
 }
 
-} // namespace
-
-namespace {
-
 TEST(ConvertAndAlignMaps, EqualsConversionThenAlignment)
 {
     const int frames = 200, bins = 1024, count = frames * bins;
