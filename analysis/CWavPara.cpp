@@ -121,6 +121,8 @@ int CWavPara::ReadHeader()
 
 int CWavPara::ReadSamples()
 {
+    m_maxSample = 0;
+    m_minSample = 0;
     m_analysisLength = std::max(0, std::min(m_totalLength, m_maxAnalysisLength));
     try {
         m_analysisSamples.assign(m_analysisLength, 0.0);
