@@ -2,6 +2,7 @@
 
 #include "SpectralPrimitives.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -163,7 +164,123 @@ void RunStages(const FftTables& tables, double* re, double* im, bool inverse)
     PlainTransform(tables, re, im, inverse);
 }
 
+// One radix-4 stage of the self-sorting transform: sequences of length 4m
+// at stride s become sequences of length m at stride 4s. Every access is
+// sequential. Fixed: s known at compile time (the first stage), or 0.
+template <bool Inverse, int Fixed>
+inline __attribute__((always_inline)) void
+SelfSortingStage(const FftTables& tables, const double* __restrict xr, const double* __restrict xi,
+                 double* __restrict yr, double* __restrict yi, int m, int stride)
+{
+    const int s = Fixed ? Fixed : stride;
+    const int n = tables.n;
+    const double* sine = tables.sine.data();
+    const int step = n / (4 * m); // table entries per unit of p
+    for (int p = 0; p < m; ++p) {
+        // w^p, w^2p, w^3p with w = e^(-+2 pi i / 4m)
+        const double c1 = sine[p * step + n / 4], c2 = sine[2 * p * step + n / 4];
+        const double c3 = sine[3 * p * step + n / 4];
+        const double s1 = Inverse ? sine[p * step] : -sine[p * step];
+        const double s2 = Inverse ? sine[2 * p * step] : -sine[2 * p * step];
+        const double s3 = Inverse ? sine[3 * p * step] : -sine[3 * p * step];
+        const double* ar = xr + s * p;
+        const double* ai = xi + s * p;
+        const double* br = ar + s * m;
+        const double* bi = ai + s * m;
+        const double* cr = br + s * m;
+        const double* ci = bi + s * m;
+        const double* dr = cr + s * m;
+        const double* di = ci + s * m;
+        double* y0r = yr + 4 * s * p;
+        double* y0i = yi + 4 * s * p;
+        for (int q = 0; q < s; ++q) {
+            const double apcR = ar[q] + cr[q], apcI = ai[q] + ci[q];
+            const double amcR = ar[q] - cr[q], amcI = ai[q] - ci[q];
+            const double bpdR = br[q] + dr[q], bpdI = bi[q] + di[q];
+            // j (b - d), with j = i forward and -i inverse
+            const double jR = Inverse ? bi[q] - di[q] : di[q] - bi[q];
+            const double jI = Inverse ? dr[q] - br[q] : br[q] - dr[q];
+            const double t1R = amcR - jR, t1I = amcI - jI;
+            const double t2R = apcR - bpdR, t2I = apcI - bpdI;
+            const double t3R = amcR + jR, t3I = amcI + jI;
+            y0r[q] = apcR + bpdR;
+            y0i[q] = apcI + bpdI;
+            y0r[s + q] = t1R * c1 - t1I * s1;
+            y0i[s + q] = t1R * s1 + t1I * c1;
+            y0r[2 * s + q] = t2R * c2 - t2I * s2;
+            y0i[2 * s + q] = t2R * s2 + t2I * c2;
+            y0r[3 * s + q] = t3R * c3 - t3I * s3;
+            y0i[3 * s + q] = t3R * s3 + t3I * c3;
+        }
+    }
+}
+
+template <bool Inverse>
+inline __attribute__((always_inline)) void SelfSorting(const FftTables& tables, double* re,
+                                                       double* im, double* workRe, double* workIm)
+{
+    const int n = tables.n;
+    double* xr = re;
+    double* xi = im;
+    double* yr = workRe;
+    double* yi = workIm;
+    int s = 1;
+    for (int m = n / 4; m >= 1; m /= 4, s *= 4) {
+        if (s == 1) {
+            SelfSortingStage<Inverse, 1>(tables, xr, xi, yr, yi, m, s);
+        } else {
+            SelfSortingStage<Inverse, 0>(tables, xr, xi, yr, yi, m, s);
+        }
+        std::swap(xr, yr);
+        std::swap(xi, yi);
+    }
+    if (s < n) {
+        // one radix-2 stage left (n an odd power of two), twiddles all 1
+        for (int q = 0; q < s; ++q) {
+            yr[q] = xr[q] + xr[q + s];
+            yi[q] = xi[q] + xi[q + s];
+            yr[q + s] = xr[q] - xr[q + s];
+            yi[q + s] = xi[q] - xi[q + s];
+        }
+        std::swap(xr, yr);
+        std::swap(xi, yi);
+    }
+    if (xr != re) {
+        std::copy(xr, xr + n, re);
+        std::copy(xi, xi + n, im);
+    }
+}
+
+#ifdef QUILLABY_WIDE_VECTORS
+__attribute__((target("avx2"))) void WideSelfSorting(const FftTables& tables, double* re,
+                                                     double* im, double* workRe, double* workIm,
+                                                     bool inverse)
+{
+    if (inverse) {
+        SelfSorting<true>(tables, re, im, workRe, workIm);
+    } else {
+        SelfSorting<false>(tables, re, im, workRe, workIm);
+    }
+}
+#endif
+
 } // namespace
+
+void SelfSortingFft(const FftTables& tables, double* re, double* im, double* workRe, double* workIm,
+                    bool inverse)
+{
+#ifdef QUILLABY_WIDE_VECTORS
+    if (HasWideVectors()) {
+        WideSelfSorting(tables, re, im, workRe, workIm, inverse);
+        return;
+    }
+#endif
+    if (inverse) {
+        SelfSorting<true>(tables, re, im, workRe, workIm);
+    } else {
+        SelfSorting<false>(tables, re, im, workRe, workIm);
+    }
+}
 
 bool IsTransformSize(int n)
 {

@@ -32,5 +32,12 @@ void FftWithTables(const FftTables& tables, double* re, double* im, bool inverse
 // anyway; the output is in natural order.
 void FftOfPermuted(const FftTables& tables, double* re, double* im, bool inverse);
 
+// The transform by the self-sorting (Stockham) scheme: natural order in and
+// out, no permutation, sequential memory access; unscaled in both directions
+// (the forward result is n times that of Fft). The same values as Fft within
+// rounding, not bit for bit. workRe/workIm: n entries each.
+void SelfSortingFft(const FftTables& tables, double* re, double* im, double* workRe, double* workIm,
+                    bool inverse);
+
 // The Hamming window value of ApplyWindow type 1 at position i of n.
 double HammingWeight(int i, int n);

@@ -3,54 +3,95 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Below this power a bin's phase counts as 0, so the flattened bin is real.
 constexpr double kPhaseFloor = 1e-16;
 
 // Bins 0 and 1 of the forward 4-point transform of y[k .. k+3] (the last
-// sample repeated past the end), Hamming-windowed at position k and stored
-// bit-reversed, low in lowRe and band in bandIm: the input of the paired
+// sample repeated past the end), Hamming-windowed: the low sub-band into
+// lowRe, the band sub-band into bandIm, as the input of one complex
 // transform. The sums keep the 4-point transform's own association, so the
 // values are those of the transform.
-void SplitSubBands(const FftTables& tables, const double* y, double* lowRe, double* bandIm)
+void SplitSubBands(const FftTables& tables, const double* __restrict y, double* __restrict lowRe,
+                   double* __restrict bandIm)
 {
     const int n = tables.n;
     const double* w = tables.hammingWindow.data();
-    const int* rev = tables.bitReverse.data();
-    auto at = [&](int i) { return y[std::min(i, n - 1)]; };
-    for (int k = 0; k < n; ++k) {
-        const bool inside = k + 3 < n;
-        const double a = y[k];
-        const double b = inside ? y[k + 1] : at(k + 1);
-        const double c = inside ? y[k + 2] : at(k + 2);
-        const double d = inside ? y[k + 3] : at(k + 3);
-        lowRe[rev[k]] = ((a + c) + (b + d)) * 0.25 * w[k];
-        bandIm[rev[k]] = (a - c) * 0.25 * w[k];
+    for (int k = 0; k + 3 < n; ++k) {
+        lowRe[k] = ((y[k] + y[k + 2]) + (y[k + 1] + y[k + 3])) * 0.25 * w[k];
+        bandIm[k] = (y[k] - y[k + 2]) * 0.25 * w[k];
+    }
+    for (int k = std::max(n - 3, 0); k < n; ++k) {
+        auto at = [&](int i) { return y[std::min(i, n - 1)]; };
+        lowRe[k] = ((at(k) + at(k + 2)) + (at(k + 1) + at(k + 3))) * 0.25 * w[k];
+        bandIm[k] = (at(k) - at(k + 2)) * 0.25 * w[k];
     }
 }
 
 // out[k] += 0.5 * |Low[k]|^2 + |Band[k]|^2 for 1 <= k < count, from the
-// transform Z = Low + i Band of two real signals: Low[k] = (Z[k] +
-// conj Z[n-k]) / 2 and Band[k] = (Z[k] - conj Z[n-k]) / 2i (equal to two
-// separate transforms within rounding).
+// unscaled transform Z = Low + i Band of two real signals: Low[k] = (Z[k] +
+// conj Z[n-k]) / 2 and Band[k] = (Z[k] - conj Z[n-k]) / 2i, each scaled by
+// 1/n as a forward transform (equal to two separate transforms within
+// rounding).
 void AddBandPowers(const double* re, const double* im, int n, double* out, int count)
 {
+    const double scale = 0.25 / (static_cast<double>(n) * n); // exact: n is a power of two
     for (int k = 1; k < count; ++k) {
         const double sumRe = re[k] + re[n - k];
         const double difIm = im[k] - im[n - k];
         const double sumIm = im[k] + im[n - k];
         const double difRe = re[k] - re[n - k];
-        const double lowPower = 0.25 * (sumRe * sumRe + difIm * difIm);
-        const double bandPower = 0.25 * (sumIm * sumIm + difRe * difRe);
+        const double lowPower = scale * (sumRe * sumRe + difIm * difIm);
+        const double bandPower = scale * (sumIm * sumIm + difRe * difRe);
         out[k] += 0.5 * lowPower + bandPower;
+    }
+}
+
+// The real part of the unscaled inverse transform of the spectrum in re/im,
+// into re, through a transform of half the size: with H the Hermitian part
+// of the spectrum (whose inverse is that real part), A[k] = H[k] + H[k+h]
+// and B[k] = (H[k] - H[k+h]) e^(2 pi i k / n) for k < h = n/2 transform
+// back to the even and the odd samples, as real and imaginary part of one
+// inverse of A + iB. Equal to the full transform within rounding. im and
+// the work arrays (h entries each) are overwritten.
+void InvertToReal(const FftTables& tables, double* re, double* im, double* workRe, double* workIm)
+{
+    const int n = tables.n;
+    const int h = n / 2;
+    if (!IsTransformSize(h)) {
+        SelfSortingFft(tables, re, im, workRe, workIm, true);
+        return;
+    }
+    const double* sine = tables.sine.data();
+    for (int k = 0; k < h; ++k) {
+        const int mirror = k == 0 ? 0 : n - k;
+        const double hr = 0.5 * (re[k] + re[mirror]);
+        const double hi = 0.5 * (im[k] - im[mirror]);
+        const double gr = 0.5 * (re[k + h] + re[h - k]);
+        const double gi = 0.5 * (im[k + h] - im[h - k]);
+        const double dr = hr - gr;
+        const double di = hi - gi;
+        const double c = sine[k + n / 4];
+        const double sn = sine[k];
+        const double br = dr * c - di * sn;
+        const double bi = dr * sn + di * c;
+        workRe[k] = (hr + gr) - bi;
+        workIm[k] = (hi + gi) + br;
+    }
+    SelfSortingFft(TablesFor(h), workRe, workIm, im, im + h, true);
+    for (int m = 0; m < h; ++m) {
+        re[2 * m] = workRe[m];
+        re[2 * m + 1] = workIm[m];
     }
 }
 
 } // namespace
 
 FrameRestorer::FrameRestorer(int n)
-    : m_tables(TablesFor(n)), m_n(n), m_re(n), m_im(n), m_low(n), m_band(n), m_scale(n)
+    : m_tables(TablesFor(n)), m_n(n), m_re(n), m_im(n), m_low(n), m_band(n), m_workRe(n),
+      m_workIm(n)
 {
 }
 
@@ -85,11 +126,11 @@ void WindowedTransform(const FftTables& tables, const double* frame, double* re,
     FftOfPermuted(tables, re, im, false);
 }
 
-void FlattenAndInvert(const FftTables& tables, const double* re, const double* im, double noise,
-                      double* yRe, double* yIm, double* scale)
+void FlattenAndInvert(const FftTables& tables, const double* __restrict re,
+                      const double* __restrict im, double noise, double* __restrict yRe,
+                      double* __restrict yIm, double* workRe, double* workIm)
 {
     const int n = tables.n;
-    const int* rev = tables.bitReverse.data();
     double strongest = 0.0;
     for (int k = 1; k < n / 2; ++k) {
         strongest = std::max(strongest, re[k] * re[k] + im[k] * im[k]);
@@ -98,23 +139,21 @@ void FlattenAndInvert(const FftTables& tables, const double* re, const double* i
     // sqrt(P/(P+T)) * (cos, sin) of the phase is (re, im) / sqrt(P+T). This
     // loop has no branch, so it runs on vector registers.
     for (int k = 0; k < n; ++k) {
-        scale[k] = 1.0 / std::sqrt(re[k] * re[k] + im[k] * im[k] + threshold);
+        const double scale = 1.0 / std::sqrt(re[k] * re[k] + im[k] * im[k] + threshold);
+        yRe[k] = re[k] * scale;
+        yIm[k] = im[k] * scale;
     }
     for (int k = 0; k < n; ++k) {
         const double p = k == 0 ? 0.0 : re[k] * re[k] + im[k] * im[k];
-        const int to = rev[k];
         if (p <= kPhaseFloor) {
             // Phase 0 (and the DC bin, removed): the bin becomes real. With
             // no threshold an empty bin stays empty instead of being 0/0.
             const double total = p + threshold;
-            yRe[to] = total > 0.0 ? std::sqrt(p / total) : 0.0;
-            yIm[to] = 0.0;
-        } else {
-            yRe[to] = re[k] * scale[k];
-            yIm[to] = im[k] * scale[k];
+            yRe[k] = total > 0.0 ? std::sqrt(p / total) : 0.0;
+            yIm[k] = 0.0;
         }
     }
-    FftOfPermuted(tables, yRe, yIm, true);
+    InvertToReal(tables, yRe, yIm, workRe, workIm);
 }
 
 void MirrorUpperHalf(double* out, int n)
@@ -126,14 +165,14 @@ void MirrorUpperHalf(double* out, int n)
 
 void FrameRestorer::RestoreSpectrum(double* re, double* im, double noise, double* out, int count)
 {
-    FlattenAndInvert(m_tables, re, im, noise, m_low.data(), m_band.data(), m_scale.data());
+    FlattenAndInvert(m_tables, re, im, noise, m_low.data(), m_band.data(), m_workRe.data(),
+                     m_workIm.data());
     SplitSubBands(m_tables, m_low.data(), re, im);
-    FftOfPermuted(m_tables, re, im, false);
+    SelfSortingFft(m_tables, re, im, m_workRe.data(), m_workIm.data(), false);
     AddBandPowers(re, im, m_n, out, count);
 }
 
-void FrameRestorer::AnalyseFrame(const double* frame, double noise, double* power,
-                                 double* restored)
+void FrameRestorer::AnalyseFrame(const double* frame, double noise, double* power, double* restored)
 {
     const int half = m_n / 2;
     double* re = m_re.data();
@@ -152,8 +191,7 @@ void FrameRestorer::AnalyseFrame(const double* frame, double noise, double* powe
     RestoreSpectrum(re, im, noise, restored, half);
 }
 
-void FrameRestorer::Restore(const double* frame, double noise, double* re, double* im,
-                            double* out)
+void FrameRestorer::Restore(const double* frame, double noise, double* re, double* im, double* out)
 {
     std::fill(out, out + m_n, 0.0);
     if (IsSilentFrame(frame, m_n)) {

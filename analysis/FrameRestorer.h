@@ -7,10 +7,12 @@
 // Work storage and tables for restoring frames of one size, one object per
 // thread. Nothing is allocated after construction.
 //
-// Every transform input is written straight into bit-reversed order while it
-// is being made (windowed, flattened), which spares the transforms their
-// permutation pass; the numbers are the same.
-class FrameRestorer {
+// The plain spectrum's transform is the exact one of Fft, its input written
+// straight into bit-reversed order while it is windowed. The later
+// transforms, whose results only need to be right within rounding, use the
+// self-sorting scheme, which walks memory sequentially.
+class FrameRestorer
+{
 public:
     // n: a power of two of at least 4. Throws std::bad_alloc.
     explicit FrameRestorer(int n);
@@ -33,7 +35,7 @@ private:
 
     const FftTables& m_tables;
     int m_n;
-    std::vector<double> m_re, m_im, m_low, m_band, m_scale;
+    std::vector<double> m_re, m_im, m_low, m_band, m_workRe, m_workIm;
 };
 
 // True when the samples of the frame span less than 5 (a silent frame).
@@ -45,10 +47,10 @@ void WindowedTransform(const FftTables& tables, const double* frame, double* re,
 // Flattens the spectrum in re/im (DC removed, every bin scaled to magnitude
 // sqrt(P / (P + T)) with T = noise * strongest non-DC power of the lower half,
 // phase kept) into yRe/yIm and transforms it back; yRe then holds the
-// flattened signal. re/im are left as they were; scale (n entries) is a work
-// array.
+// flattened signal. re/im are left as they were; workRe/workIm (n entries
+// each) are work arrays.
 void FlattenAndInvert(const FftTables& tables, const double* re, const double* im, double noise,
-                      double* yRe, double* yIm, double* scale);
+                      double* yRe, double* yIm, double* workRe, double* workIm);
 
 // Fills the upper half of a power spectrum of n bins from its lower half
 // (out[n - k] = out[k]), as a real signal's spectrum is symmetric.

@@ -9,7 +9,8 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kMaxSubSize = 64;
 // Below this many values a conversion is not worth starting threads for.
@@ -39,13 +40,13 @@ void SubBandRow(const double* y, int n, int subSize, int m, double* row)
 }
 
 // Any sub-band settings: slower, used only when they differ from the standard.
-void RestoreWithSettings(const double* frame, double* re, double* im, int n, int subSize,
-                         int last, int first, double* out, double noise)
+void RestoreWithSettings(const double* frame, double* re, double* im, int n, int subSize, int last,
+                         int first, double* out, double noise)
 {
     const FftTables& tables = TablesFor(n);
     WindowedTransform(tables, frame, re, im);
-    std::vector<double> y(n), rowImag(n), scale(n);
-    FlattenAndInvert(tables, re, im, noise, y.data(), rowImag.data(), scale.data());
+    std::vector<double> y(n), rowImag(n), workRe(n), workIm(n);
+    FlattenAndInvert(tables, re, im, noise, y.data(), rowImag.data(), workRe.data(), workIm.data());
     for (int m = first; m <= last; ++m) {
         SubBandRow(y.data(), n, subSize, m, re);
         std::fill(rowImag.begin(), rowImag.end(), 0.0);
@@ -60,24 +61,57 @@ void RestoreWithSettings(const double* frame, double* re, double* im, int n, int
     MirrorUpperHalf(out, n);
 }
 
-double Largest(const double* a, int begin, int end)
-{
-    double peak = 0.0;
-    for (int i = begin; i < end; ++i) {
-        peak = std::max(peak, a[i]);
-    }
-    return peak;
-}
-
 // 20 log10 of a level ratio, through the natural logarithm (the faster one).
 constexpr double kDbPerNeper = 8.685889638065035; // 20 / ln 10
-double DbOf(double ratio) { return std::log(ratio) * kDbPerNeper; }
+double DbOf(double ratio)
+{
+    return std::log(ratio) * kDbPerNeper;
+}
 
-// The largest value and the weakest positive one of a part of an array.
+// The largest value (at least 0) and the weakest positive one (infinity when
+// there is none) of a part of an array.
 struct Extremes {
     double peak = 0.0;
     double weakest = std::numeric_limits<double>::infinity();
 };
+
+// Four running extremes side by side, so the loop does not wait on itself
+// and runs on vector registers.
+Extremes Scan(const double* a, int begin, int end)
+{
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double peak[4] = {0.0, 0.0, 0.0, 0.0};
+    double weakest[4] = {kNone, kNone, kNone, kNone};
+    int i = begin;
+    for (; i + 4 <= end; i += 4) {
+        for (int l = 0; l < 4; ++l) {
+            const double v = a[i + l];
+            peak[l] = v > peak[l] ? v : peak[l];
+            weakest[l] = v > 0.0 && v < weakest[l] ? v : weakest[l];
+        }
+    }
+    for (; i < end; ++i) {
+        peak[0] = a[i] > peak[0] ? a[i] : peak[0];
+        weakest[0] = a[i] > 0.0 && a[i] < weakest[0] ? a[i] : weakest[0];
+    }
+    return {*std::max_element(peak, peak + 4), *std::min_element(weakest, weakest + 4)};
+}
+
+// Four partial sums side by side (equal to one running sum within rounding).
+double Sum(const double* a, int begin, int end)
+{
+    double part[4] = {0.0, 0.0, 0.0, 0.0};
+    int i = begin;
+    for (; i + 4 <= end; i += 4) {
+        for (int l = 0; l < 4; ++l) {
+            part[l] += a[i + l];
+        }
+    }
+    for (; i < end; ++i) {
+        part[0] += a[i];
+    }
+    return (part[0] + part[1]) + (part[2] + part[3]);
+}
 
 Extremes Merge(const std::vector<Extremes>& parts)
 {
@@ -87,6 +121,15 @@ Extremes Merge(const std::vector<Extremes>& parts)
         all.weakest = std::min(all.weakest, p.weakest);
     }
     return all;
+}
+
+// The weakest level in (0, 1) of values divided by their peak: the quotient
+// of the weakest one, since division by a positive number keeps the order
+// (1 when there is none below the peak).
+double WeakestRatio(double weakest, double peak)
+{
+    const double ratio = weakest / peak;
+    return ratio > 0.0 && ratio < 1.0 ? ratio : 1.0;
 }
 
 } // namespace
@@ -111,67 +154,95 @@ bool RestoreFrame(const double* frame, double* re, double* im, int n, int subSiz
     return true;
 }
 
+namespace
+{
+
+// The scale of one conversion, from the extremes of the whole array.
+class DecibelScale
+{
+public:
+    DecibelScale(double* plain, double* restored, int count, int threads)
+    {
+        std::vector<Extremes> plainParts(threads), restoredParts(threads);
+        ParallelFor(count, threads, [&](int c, int b, int e) {
+            plainParts[c] = Scan(plain, b, e);
+            restoredParts[c] = Scan(restored, b, e);
+        });
+        const Extremes a = Merge(plainParts);
+        const Extremes d = Merge(restoredParts);
+        m_peakA = a.peak > 0.0 ? a.peak : 1.0;
+        m_peakD = d.peak > 0.0 ? d.peak : 1.0;
+        m_floorDbA = DbOf(WeakestRatio(a.weakest, m_peakA));
+
+        // A restored value v > 0 becomes e^t with t = ln(peakA) * v / peakD,
+        // so the restored peak lands on the plain peak and 0 on 1; its level
+        // relative to the largest of them, 20 log10(e^t / e^tmax), is
+        // (t - tmax) * 20 / ln 10 and needs neither e^t nor a logarithm. t
+        // keeps the order of v, so its extremes are those of the extreme
+        // values.
+        m_s = std::log(m_peakA);
+        const double tPeak = m_s * d.peak / m_peakD;
+        double tWeakest = m_s * d.weakest / m_peakD;
+        if (!(tWeakest > 0.0) && tPeak > 0.0) {
+            // The weakest value vanished in the scaling: find the weakest
+            // that did not.
+            tWeakest = std::numeric_limits<double>::infinity();
+            for (int i = 0; i < count; ++i) {
+                const double t = restored[i] > 0.0 ? m_s * restored[i] / m_peakD : 0.0;
+                tWeakest = t > 0.0 ? std::min(tWeakest, t) : tWeakest;
+            }
+        }
+        // Largest exponential (none: 1) and the weakest level in (0, 1),
+        // which the values <= 0 take.
+        m_lnPeakE = tPeak > 0.0 ? std::log(std::exp(tPeak)) : 0.0;
+        const double floorD = tPeak > 0.0 ? WeakestRatio(std::exp(tWeakest), std::exp(tPeak)) : 1.0;
+        m_floorDbD = DbOf(floorD);
+    }
+
+    void Convert(double* plain, double* plainDb, double* restored, double* restoredDb, int begin,
+                 int end) const
+    {
+        for (int i = begin; i < end; ++i) {
+            plain[i] /= m_peakA;
+            plainDb[i] = plain[i] > 0.0 ? DbOf(plain[i]) : m_floorDbA;
+            if (restored[i] > 0.0) {
+                restored[i] = m_s * restored[i] / m_peakD;
+            }
+            restoredDb[i] =
+                restored[i] > 0.0 ? (restored[i] - m_lnPeakE) * kDbPerNeper : m_floorDbD;
+        }
+    }
+
+private:
+    double m_peakA, m_peakD, m_floorDbA, m_s, m_lnPeakE, m_floorDbD;
+};
+
+// One frame of the alignment.
+void AlignRow(const double* u, double* v, int bins)
+{
+    const double shift = Sum(v, 1, bins) / (bins - 1) - Sum(u, 1, bins) / (bins - 1);
+    for (int j = 1; j < bins; ++j) {
+        v[j] = std::min(v[j] - shift, 0.0);
+    }
+}
+
+int ThreadsFor(long long count, int threads)
+{
+    return count < kParallelThreshold ? 1 : ResolveThreadCount(threads);
+}
+
+} // namespace
+
 void ConvertToDecibels(double* plain, double* plainDb, double* restored, double* restoredDb,
                        int count, int threads)
 {
     if (!plain || !plainDb || !restored || !restoredDb || count < 1) {
         return;
     }
-    threads = count < kParallelThreshold ? 1 : ResolveThreadCount(threads);
-    std::vector<Extremes> plainParts(threads), restoredParts(threads);
-    ParallelFor(count, threads, [&](int c, int b, int e) {
-        plainParts[c].peak = Largest(plain, b, e);
-        restoredParts[c].peak = Largest(restored, b, e);
-    });
-    double peakA = Merge(plainParts).peak;
-    double peakD = Merge(restoredParts).peak;
-    if (peakA <= 0.0) {
-        peakA = 1.0;
-    }
-    if (peakD <= 0.0) {
-        peakD = 1.0;
-    }
-    // A restored value v > 0 becomes e^t with t = ln(peakA) * v / peakD, so
-    // the restored peak lands on the plain peak and 0 on 1; its level
-    // relative to the largest of them, 20 log10(e^t / e^tmax), is
-    // (t - tmax) * 20 / ln 10 and needs neither e^t nor a logarithm.
-    const double s = std::log(peakA);
-    ParallelFor(count, threads, [&](int c, int b, int e) {
-        Extremes& a = plainParts[c];
-        Extremes& d = restoredParts[c];
-        a = Extremes{};
-        d = Extremes{};
-        for (int i = b; i < e; ++i) {
-            plain[i] /= peakA;
-            if (plain[i] > 0.0 && plain[i] < a.weakest) {
-                a.weakest = plain[i];
-            }
-            if (restored[i] > 0.0) {
-                restored[i] = s * restored[i] / peakD;
-                if (restored[i] > 0.0) {
-                    d.peak = std::max(d.peak, restored[i]);
-                    d.weakest = std::min(d.weakest, restored[i]);
-                }
-            }
-        }
-    });
-    const Extremes a = Merge(plainParts);
-    const Extremes d = Merge(restoredParts);
-    const double floorDbA = DbOf(a.weakest < 1.0 ? a.weakest : 1.0);
-    // Largest exponential (1 when there is none) and the weakest level in
-    // (0, 1), which the values <= 0 take.
-    const double lnPeakE = d.peak > 0.0 ? std::log(std::exp(d.peak)) : 0.0;
-    double floorD = 1.0;
-    if (d.peak > 0.0) {
-        const double weakest = std::exp(d.weakest) / std::exp(d.peak);
-        floorD = weakest > 0.0 && weakest < 1.0 ? weakest : 1.0;
-    }
-    const double floorDbD = DbOf(floorD);
+    threads = ThreadsFor(count, threads);
+    const DecibelScale scale(plain, restored, count, threads);
     ParallelFor(count, threads, [&](int, int b, int e) {
-        for (int i = b; i < e; ++i) {
-            plainDb[i] = plain[i] > 0.0 ? DbOf(plain[i]) : floorDbA;
-            restoredDb[i] = restored[i] > 0.0 ? (restored[i] - lnPeakE) * kDbPerNeper : floorDbD;
-        }
+        scale.Convert(plain, plainDb, restored, restoredDb, b, e);
     });
 }
 
@@ -181,22 +252,31 @@ void AlignRestoredLevels(const double* plainDbMap, double* restoredDbMap, int fr
     if (!plainDbMap || !restoredDbMap || frames < 1 || bins < 2) {
         return; // one bin per frame leaves nothing to average over
     }
-    if (static_cast<long long>(frames) * bins < kParallelThreshold) {
-        threads = 1;
+    ParallelFor(frames, ThreadsFor(static_cast<long long>(frames) * bins, threads),
+                [&](int, int b, int e) {
+                    for (int f = b; f < e; ++f) {
+                        const size_t row = static_cast<size_t>(f) * bins;
+                        AlignRow(plainDbMap + row, restoredDbMap + row, bins);
+                    }
+                });
+}
+
+void ConvertAndAlignMaps(double* plainMap, double* plainDbMap, double* restoredMap,
+                         double* restoredDbMap, int frames, int bins, int threads)
+{
+    const long long count = static_cast<long long>(frames) * bins;
+    if (!plainMap || !plainDbMap || !restoredMap || !restoredDbMap || frames < 1 || bins < 1 ||
+        count > std::numeric_limits<int>::max()) {
+        return;
     }
+    threads = ThreadsFor(count, threads);
+    const DecibelScale scale(plainMap, restoredMap, static_cast<int>(count), threads);
     ParallelFor(frames, threads, [&](int, int b, int e) {
         for (int f = b; f < e; ++f) {
-            const double* u = plainDbMap + static_cast<size_t>(f) * bins;
-            double* v = restoredDbMap + static_cast<size_t>(f) * bins;
-            double sumU = 0.0;
-            double sumV = 0.0;
-            for (int j = 1; j < bins; ++j) {
-                sumU += u[j];
-                sumV += v[j];
-            }
-            const double shift = sumV / (bins - 1) - sumU / (bins - 1);
-            for (int j = 1; j < bins; ++j) {
-                v[j] = std::min(v[j] - shift, 0.0);
+            const int row = f * bins;
+            scale.Convert(plainMap, plainDbMap, restoredMap, restoredDbMap, row, row + bins);
+            if (bins > 1) {
+                AlignRow(plainDbMap + row, restoredDbMap + row, bins);
             }
         }
     });

@@ -19,11 +19,12 @@ constexpr int kSubLastBin = 1;
 //    the Hamming-window power spectra of the sub-bands first..last, sub-band 0
 //    weighted 0.5 and out[0] = 0.
 // out[n/2 .. n-1] mirrors the lower half (out[n - k] = out[k]), as the
-// spectrum of a real signal does; a silent frame leaves it 0. re and im (n entries each) are work arrays and
-// are overwritten. *half is set to n/2. Work storage is per call, so frames
-// may be restored on several threads at once.
-// Returns false, and changes nothing, unless n and subSize are powers of two
-// of at least 4 with subSize <= min(n, 64) and 0 <= first <= last < subSize.
+// spectrum of a real signal does; a silent frame leaves it 0. re and im
+// (n entries each) are work arrays and are overwritten. *half is set to n/2.
+// Work storage is per call, so frames may be restored on several threads at
+// once. Returns false, and changes nothing, unless n and subSize are powers
+// of two of at least 4 with subSize <= min(n, 64) and 0 <= first <= last <
+// subSize.
 bool RestoreFrame(const double* frame, double* re, double* im, int n, int subSize, int last,
                   int first, double* out, int* half, double noise);
 
@@ -37,9 +38,9 @@ bool RestoreFrame(const double* frame, double* re, double* im, int n, int subSiz
 //    <= 0 (silent frames, the DC bin) take the weakest restored level.
 // Afterwards plain holds the powers relative to their peak and restored the
 // exponents ln(plain peak) * v / (restored peak) (values <= 0 unchanged).
-// Null arrays or
-// count < 1: nothing is done. Large counts are converted on `threads` threads
-// (0: one per core); the result does not depend on the thread count.
+// Null arrays or count < 1: nothing is done. Large counts are converted on
+// `threads` threads (0: one per core); the result does not depend on the
+// thread count.
 void ConvertToDecibels(double* plain, double* plainDb, double* restored, double* restoredDb,
                        int count, int threads = 1);
 
@@ -49,3 +50,9 @@ void ConvertToDecibels(double* plain, double* plainDb, double* restored, double*
 // nothing.
 void AlignRestoredLevels(const double* plainDbMap, double* restoredDbMap, int frames, int bins,
                          int threads = 1);
+
+// ConvertToDecibels over whole maps of `frames` rows of `bins` values, then
+// AlignRestoredLevels, in one sweep over memory: each row is aligned while
+// it is still in the cache. The same result as the two calls.
+void ConvertAndAlignMaps(double* plainMap, double* plainDbMap, double* restoredMap,
+                         double* restoredDbMap, int frames, int bins, int threads = 1);

@@ -12,11 +12,13 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Hands out frame numbers in increasing order to the threads of one run,
 // announcing each and polling the cancel test under one lock.
-class FrameDispenser {
+class FrameDispenser
+{
 public:
     FrameDispenser(int frames, const std::function<void(int)>& onFrame,
                    const std::function<bool()>& isCancelled)
@@ -113,10 +115,7 @@ void FinishSpanAnalysis(CWorkMemory& memory, int threads)
     if (memory.IsEmpty()) {
         return;
     }
-    const int half = memory.m_ssftSize / 2;
-    const int count = memory.m_repeatTimes * half;
-    ConvertToDecibels(memory.m_powerMap.data(), memory.m_powerDbMap.data(),
-                      memory.m_restoredMap.data(), memory.m_restoredDbMap.data(), count, threads);
-    AlignRestoredLevels(memory.m_powerDbMap.data(), memory.m_restoredDbMap.data(),
-                        memory.m_repeatTimes, half, threads);
+    ConvertAndAlignMaps(memory.m_powerMap.data(), memory.m_powerDbMap.data(),
+                        memory.m_restoredMap.data(), memory.m_restoredDbMap.data(),
+                        memory.m_repeatTimes, memory.m_ssftSize / 2, threads);
 }

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+namespace
+{
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const char* const kUsage =
     "Usage: quillaby-analyze FILE.wav --out DIR [--threads N]\n"
@@ -117,12 +118,14 @@ int Analyse(const Options& o)
         return Fail(o.input, {"パラメータに不整合がありました。"});
     }
     if (!FillSpanSamples(wave, memory)) {
-        return Fail(o.input, {"Something Wrong, not found file descriptor. please restart this app."});
+        return Fail(o.input,
+                    {"Something Wrong, not found file descriptor. please restart this app."});
     }
     const double noise = wave.m_noiseParameter;
     const int half = memory.m_ssftSize / 2;
     AnalyseFrameAt(memory, 0, noise);
-    const std::vector<double> frame0(memory.m_restoredDb.begin(), memory.m_restoredDb.begin() + half);
+    const std::vector<double> frame0(memory.m_restoredDb.begin(),
+                                     memory.m_restoredDb.begin() + half);
     AnalyseSpan(memory, noise, nullptr, nullptr, o.threads);
     FinishSpanAnalysis(memory, o.threads);
     ComputeTracks(memory, wave.m_sampleFreq, o.threads);
@@ -134,7 +137,8 @@ int Analyse(const Options& o)
     const bool written =
         WriteParameters((dir / "params.json").string(), wave, memory) &&
         WriteFloat64((dir / "power_db_map.f64").string(), memory.m_powerDbMap.data(), mapSize) &&
-        WriteFloat64((dir / "restored_db_map.f64").string(), memory.m_restoredDbMap.data(), mapSize) &&
+        WriteFloat64((dir / "restored_db_map.f64").string(), memory.m_restoredDbMap.data(),
+                     mapSize) &&
         WriteFloat64((dir / "frame0_restored_db.f64").string(), frame0.data(), frame0.size()) &&
         WritePitchTable((dir / "pitch.csv").string(), memory, wave.m_sampleFreq);
     if (!written) {

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using testaudio::TempFile;
 using testaudio::WavBytes;
@@ -25,9 +26,9 @@ TEST(FrameCountFor, TruncatesTowardZero)
         int length, frameSize, frames;
     };
     const Case cases[] = {
-        {441000, 4096, 853}, {220500, 4096, 422}, {441000, 2048, 857}, {4609, 4096, 1},
-        {4608, 4096, 0},     {3586, 4096, 0},     {3585, 4096, -1},    {2561, 2048, 1},
-        {0, 4096, -8},
+        {441000, 4096, 853}, {220500, 4096, 422}, {441000, 2048, 857},
+        {4609, 4096, 1},     {4608, 4096, 0},     {3586, 4096, 0},
+        {3585, 4096, -1},    {2561, 2048, 1},     {0, 4096, -8},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FrameCountFor(c.length, c.frameSize), c.frames) << c.length;

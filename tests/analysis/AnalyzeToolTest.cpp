@@ -18,7 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -30,8 +31,8 @@ struct ToolRun {
 ToolRun RunTool(const std::string& arguments, const fs::path& dir)
 {
     const fs::path errors = dir / "stderr.txt";
-    const std::string command = std::string(QUILLABY_ANALYZE) + " " + arguments + " 2>" +
-                                errors.string() + " >/dev/null";
+    const std::string command =
+        std::string(QUILLABY_ANALYZE) + " " + arguments + " 2>" + errors.string() + " >/dev/null";
     const int raw = std::system(command.c_str());
     std::ifstream in(errors);
     std::stringstream text;
@@ -55,7 +56,8 @@ std::vector<double> ReadFloat64(const fs::path& path)
     return values;
 }
 
-class AnalyzeTool : public ::testing::Test {
+class AnalyzeTool : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

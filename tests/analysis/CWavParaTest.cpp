@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using testaudio::TempFile;
 using testaudio::WavBytes;
@@ -63,16 +64,22 @@ TEST(CWavParaOpen, MalformedFilesGetTheirResultCode)
         {"fmt tag", WithHeader([](WavHeader& h) { h.fmt = "fnt "; }), 2},
         {"data tag", WithHeader([](WavHeader& h) { h.data = "fact"; }), 2},
         {"18-byte format chunk", InsertBeforeData({0, 0}, 18), 2},
-        {"LIST chunk before data", InsertBeforeData({'L', 'I', 'S', 'T', 4, 0, 0, 0, 'a', 'b', 'c', 'd'}, 16), 2},
+        {"LIST chunk before data",
+         InsertBeforeData({'L', 'I', 'S', 'T', 4, 0, 0, 0, 'a', 'b', 'c', 'd'}, 16), 2},
         {"negative data size", WithHeader([](WavHeader& h) { h.dataSize = 0xFFFFFFFE; }), 2},
         {"3 channels", WithHeader([](WavHeader& h) { h.channels = 3; }), 4},
         {"0 channels", WithHeader([](WavHeader& h) { h.channels = 0; }), 4},
         {"negative channels", WithHeader([](WavHeader& h) { h.channels = -1; }), 4},
-        {"3 channels of 8 bits", WithHeader([](WavHeader& h) { h.channels = 3; h.bits = 8; }), 4},
+        {"3 channels of 8 bits", WithHeader([](WavHeader& h) {
+             h.channels = 3;
+             h.bits = 8;
+         }),
+         4},
         {"8 bits", WithHeader([](WavHeader& h) { h.bits = 8; }), 5},
         {"24 bits", WithHeader([](WavHeader& h) { h.bits = 24; }), 5},
         {"32 bits", WithHeader([](WavHeader& h) { h.bits = 32; }), 5},
-        {"3 channels, cut before the rate", Cut(WithHeader([](WavHeader& h) { h.channels = 3; }), 24), 4},
+        {"3 channels, cut before the rate",
+         Cut(WithHeader([](WavHeader& h) { h.channels = 3; }), 24), 4},
     };
     for (const BadFile& c : cases) {
         const TempFile file(c.bytes);
@@ -146,9 +153,9 @@ TEST(CWavParaOpen, SixtySecondsKeepTenForAnalysisButExtremesOfAll)
     WavHeader h;
     h.channels = 2;
     std::vector<int16_t> frames(2 * 2646000, 0);
-    frames[2 * 441000] = 32767;        // first sample after the analysis block
-    frames[2 * 2645999] = -32768;      // the very last
-    frames[2 * 2645999 + 1] = 32767;   // second channel: ignored
+    frames[2 * 441000] = 32767;      // first sample after the analysis block
+    frames[2 * 2645999] = -32768;    // the very last
+    frames[2 * 2645999 + 1] = 32767; // second channel: ignored
     frames[2 * 440999] = -5;
     const TempFile file(WavBytes(h, frames));
     CWavPara wave;

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(CWorkMemoryAllocate, SizesEveryArrayFromTheFourNumbers)
 {
@@ -38,7 +39,7 @@ TEST(CWorkMemoryAllocate, RefusesWhatCannotBeAnalysedAndChangesNothing)
     };
     const Case cases[] = {
         {"one sample short", 4096, 440319, 512, 853},
-        {"no frame", 4096, 100000, 512, 0},   // span N - 512 would be shorter than a frame
+        {"no frame", 4096, 100000, 512, 0}, // span N - 512 would be shorter than a frame
         {"negative frames", 4096, 100000, 512, -3},
         {"frame size not a power of two", 3000, 100000, 512, 10},
         {"frame size 0", 0, 100000, 512, 10},

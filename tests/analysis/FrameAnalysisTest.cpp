@@ -1,5 +1,5 @@
-#include "AnalysisParameters.h"
 #include "FrameAnalysis.h"
+#include "AnalysisParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr double kNoise = 0.0005000000237487257;
 
@@ -18,7 +19,8 @@ CWorkMemory SineMemory()
     CWorkMemory m;
     EXPECT_EQ(m.Allocate(2048, 5000, 512, 5), 0);
     for (int i = 0; i < m.m_executionSize; ++i) {
-        m.m_spanSamples[i] = i < 1024 ? 0.0 : std::round(5000.0 * std::sin(2.0 * M_PI * 64 * i / 2048));
+        m.m_spanSamples[i] =
+            i < 1024 ? 0.0 : std::round(5000.0 * std::sin(2.0 * M_PI * 64 * i / 2048));
     }
     return m;
 }

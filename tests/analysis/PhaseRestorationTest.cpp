@@ -1,6 +1,6 @@
+#include "PhaseRestoration.h"
 #include "FftTables.h"
 #include "LiteralReference.h"
-#include "PhaseRestoration.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr double kNoise = 0.0005000000237487257; // the float 0.0005 widened
 
@@ -53,8 +54,8 @@ TEST(RestoreFrame, SilentFramesAreMarked)
             EXPECT_EQ(r.out[k], k < 1024 ? -1.0 : 0.0) << k;
         }
         // After the conversion they sit at the floor level.
-        std::vector<double> plain(1024, 0.0), plainDb(1024), restored(r.out.begin(), r.out.begin() + 1024),
-            restoredDb(1024);
+        std::vector<double> plain(1024, 0.0), plainDb(1024),
+            restored(r.out.begin(), r.out.begin() + 1024), restoredDb(1024);
         plain[3] = 10.0;
         plain[4] = 1.0;
         ConvertToDecibels(plain.data(), plainDb.data(), restored.data(), restoredDb.data(), 1024);
@@ -70,15 +71,15 @@ TEST(RestoreFrame, SinePeaksAtItsBinAndReadsZeroDecibels)
         const std::vector<double> frame = Sine(n, bin, 8000.0);
         const Restored r = Restore(frame);
         ASSERT_TRUE(r.ok);
-        const int peak =
-            static_cast<int>(std::max_element(r.out.begin(), r.out.begin() + n / 2) - r.out.begin());
+        const int peak = static_cast<int>(std::max_element(r.out.begin(), r.out.begin() + n / 2) -
+                                          r.out.begin());
         EXPECT_EQ(peak, static_cast<int>(bin));
 
         std::vector<double> re(frame), im(n, 0.0);
         literal::HammingWindow(re.data(), n);
         literal::Fft(re.data(), im.data(), n, 0);
-        std::vector<double> plain(n / 2), plainDb(n / 2), restored(r.out.begin(), r.out.begin() + n / 2),
-            restoredDb(n / 2);
+        std::vector<double> plain(n / 2), plainDb(n / 2),
+            restored(r.out.begin(), r.out.begin() + n / 2), restoredDb(n / 2);
         for (int k = 0; k < n / 2; ++k) {
             plain[k] = re[k] * re[k] + im[k] * im[k];
         }
@@ -104,9 +105,7 @@ TEST(RestoreFrame, OtherSubBandSettingsFollowTheLiteralSteps)
     std::mt19937 gen(5);
     std::uniform_int_distribution<int> dist(-3000, 3000);
     std::vector<double> frame(1024);
-    for (double& x : frame) {
-        x = dist(gen);
-    }
+    std::generate(frame.begin(), frame.end(), [&] { return dist(gen); });
     struct Case {
         int subSize, last, first;
     };
@@ -130,8 +129,8 @@ TEST(RestoreFrame, RefusesSettingsItCannotHonour)
     struct Case {
         int n, subSize, last, first;
     };
-    const Case cases[] = {{64, 3, 1, 0},  {64, 128, 1, 0}, {64, 4, 4, 0},   {64, 4, 0, 1},
-                          {64, 4, 1, -1}, {60, 4, 1, 0},   {2, 4, 1, 0},    {64, 0, 0, 0}};
+    const Case cases[] = {{64, 3, 1, 0},  {64, 128, 1, 0}, {64, 4, 4, 0}, {64, 4, 0, 1},
+                          {64, 4, 1, -1}, {60, 4, 1, 0},   {2, 4, 1, 0},  {64, 0, 0, 0}};
     for (const Case& c : cases) {
         std::vector<double> re(64), im(64), out(64, 42.0);
         int half = -7;
@@ -244,6 +243,27 @@ TEST(AlignRestoredLevels, OneBinPerFrameChangesNothing)
     std::vector<double> restored{4, -7};
     AlignRestoredLevels(plain.data(), restored.data(), 2, 1);
     EXPECT_EQ(restored, (std::vector<double>{4, -7}));
+}
+
+TEST(ConvertAndAlignMaps, EqualsConversionThenAlignment)
+{
+    const int frames = 200, bins = 1024, count = frames * bins;
+    std::mt19937 gen(21);
+    std::uniform_real_distribution<double> dist(0.0, 1e5);
+    std::vector<double> plain(count), restored(count);
+    for (int i = 0; i < count; ++i) {
+        plain[i] = i % bins == 0 ? 0.0 : dist(gen);
+        restored[i] = (i / bins) % 7 == 3 ? -1.0 : dist(gen) * 1e-4;
+    }
+    std::vector<double> p1 = plain, r1 = restored, pd1(count), rd1(count);
+    ConvertToDecibels(p1.data(), pd1.data(), r1.data(), rd1.data(), count);
+    AlignRestoredLevels(pd1.data(), rd1.data(), frames, bins);
+    for (const int threads : {1, 2}) {
+        std::vector<double> p2 = plain, r2 = restored, pd2(count), rd2(count);
+        ConvertAndAlignMaps(p2.data(), pd2.data(), r2.data(), rd2.data(), frames, bins, threads);
+        EXPECT_EQ(pd2, pd1);
+        EXPECT_EQ(rd2, rd1);
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "AnalysisParameters.h"
 #include "PitchTracks.h"
+#include "AnalysisParameters.h"
 #include "SpanAnalysis.h"
 #include "TestAudio.h"
 
@@ -9,7 +9,8 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr double kNoise = 0.0005000000237487257;
 

@@ -7,7 +7,8 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr double kNoise = 0.0005000000237487257;
 
@@ -72,8 +73,8 @@ TEST(AnalyseSpan, CancelStopsAfterTheFramesBeingComputed)
             std::fill(m.m_restoredMap.begin(), m.m_restoredMap.end(), 123.0);
             std::atomic<int> announced{0};
             const int done = AnalyseSpan(
-                m, kNoise, [&](int) { ++announced; },
-                [&] { return announced.load() >= stopAfter; }, threads);
+                m, kNoise, [&](int) { ++announced; }, [&] { return announced.load() >= stopAfter; },
+                threads);
             EXPECT_EQ(done, announced.load());
             EXPECT_GE(done, stopAfter);
             EXPECT_LE(done, stopAfter + threads - 1) << threads << " " << stopAfter;
@@ -89,7 +90,9 @@ TEST(AnalyseSpan, EmptyMemoryComputesNothing)
 {
     CWorkMemory empty;
     int calls = 0;
-    EXPECT_EQ(AnalyseSpan(empty, kNoise, [&](int) { ++calls; }, nullptr, 2), 0);
+    EXPECT_EQ(AnalyseSpan(
+                  empty, kNoise, [&](int) { ++calls; }, nullptr, 2),
+              0);
     EXPECT_EQ(calls, 0);
 }
 

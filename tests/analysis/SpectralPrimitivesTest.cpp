@@ -1,25 +1,25 @@
+#include "SpectralPrimitives.h"
 #include "FftTables.h"
 #include "LiteralReference.h"
-#include "SpectralPrimitives.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<double> RandomSignal(int n, unsigned start)
 {
     std::mt19937 gen(start);
     std::uniform_real_distribution<double> dist(-20000.0, 20000.0);
     std::vector<double> v(n);
-    for (double& x : v) {
-        x = dist(gen);
-    }
+    std::generate(v.begin(), v.end(), [&] { return dist(gen); });
     return v;
 }
 
@@ -100,6 +100,24 @@ TEST(Fft, IsBitIdenticalToTheLiteralLoopOrder)
             literal::Fft(re2.data(), im2.data(), n, inverse);
             EXPECT_EQ(re, re2) << n << " " << inverse;
             EXPECT_EQ(im, im2) << n << " " << inverse;
+        }
+    }
+}
+
+TEST(SelfSortingFft, EqualsTheTransformWithinRoundingInBothDirections)
+{
+    for (int n = 4; n <= 4096; n *= 2) {
+        for (const int inverse : {0, 1}) {
+            std::vector<double> re = RandomSignal(n, 11 * n), im = RandomSignal(n, 11 * n + 1);
+            std::vector<double> re2 = re, im2 = im, workRe(n), workIm(n);
+            SelfSortingFft(TablesFor(n), re.data(), im.data(), workRe.data(), workIm.data(),
+                           inverse != 0);
+            ASSERT_EQ(Fft(re2.data(), im2.data(), n, inverse), 0);
+            const double scale = inverse ? 1.0 : n; // the self-sorting one is unscaled
+            for (int k = 0; k < n; ++k) {
+                EXPECT_NEAR(re[k], re2[k] * scale, 1e-9 * n) << n << " " << k;
+                EXPECT_NEAR(im[k], im2[k] * scale, 1e-9 * n) << n << " " << k;
+            }
         }
     }
 }
