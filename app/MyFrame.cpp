@@ -82,6 +82,9 @@ MyFrame::MyFrame(const wxString& title)
     CreateControls();
     CreateMenus();
     CreateStatusLine();
+    // Fitted once the menu bar and the status bar are there, so that they do
+    // not eat into the panel's minimum.
+    m_sizerFrame->SetSizeHints(this);
 }
 
 // Controls are created in tab order; the sizers place them in another order.
@@ -190,7 +193,6 @@ void MyFrame::CreateControls()
     m_sizerFrame->Add(m_canvasPanel, 1, wxEXPAND);
     m_sizerFrame->Layout();
     m_panel->SetSizer(m_sizerFrame);
-    m_sizerFrame->SetSizeHints(this);
 }
 
 void MyFrame::CreateMenus()

@@ -2,6 +2,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 
 #include "IProcMemoListener.h"
 
@@ -24,6 +25,9 @@ void myCanvasPanel::ResetCanvas()
     m_camvasBitmap = std::make_unique<wxBitmap>(std::max(size.x, 1), std::max(size.y, 1));
     wxASSERT_MSG(m_camvasBitmap->IsOk(), "m_camvasBitmap");
     wxMemoryDC dc(*m_camvasBitmap);
+    // Lines are drawn on whole pixels; smoothing would grey the frame's corners.
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext())
+        gc->SetAntialiasMode(wxANTIALIAS_NONE);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
     dc.SetPen(*wxBLACK_PEN);
