@@ -10,7 +10,10 @@ void MyFrame::OnSearchForward(wxCommandEvent&) {}
 void MyFrame::OnCheckDictation(wxCommandEvent&) {}
 void MyFrame::OpenLessonFolder(const wxString&) {}
 void MyFrame::RebuildLessonList() {}
-bool MyFrame::SelectLesson(int) { return false; }
+bool MyFrame::SelectLesson(int)
+{
+    return false;
+}
 void MyFrame::CheckDictation() {}
 void MyFrame::OnShowScript(wxCommandEvent&) {}
 void MyFrame::OnShowTranslation(wxCommandEvent&) {}

@@ -12,10 +12,12 @@
 #include "MyApp.h"
 #include "MyFrame.h"
 
-namespace {
+namespace
+{
 
 // Stands in for the target that was active before the frame's logger.
-class RecordingLog : public wxLog {
+class RecordingLog : public wxLog
+{
 public:
     std::vector<wxString> texts;
 
@@ -23,7 +25,8 @@ protected:
     void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { texts.push_back(msg); }
 };
 
-class LboxLoggerTest : public testing::Test {
+class LboxLoggerTest : public testing::Test
+{
 protected:
     void SetUp() override
     {

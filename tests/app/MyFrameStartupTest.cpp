@@ -17,11 +17,16 @@
 #include "MyFrame.h"
 #include "myCanvasPanel.h"
 
-namespace {
+namespace
+{
 
-wxString U8(const char* text) { return wxString::FromUTF8(text); }
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
 
-class MyFrameStartup : public testing::Test {
+class MyFrameStartup : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -162,12 +167,18 @@ TEST_F(MyFrameStartup, ButtonsHaveTheirIdsLabelsAndMinimumSizes)
         wxSize minSize;
     };
     const Button buttons[] = {
-        {5020, "フォルダ", {120, 34}}, {5043, "|<", {40, 20}},
-        {5018, "合格", {60, 20}},       {5048, ">|", {40, 20}},
-        {5045, "|<<<<", {60, 20}},      {5046, ">>>>|", {60, 20}},
-        {5031, "書き取りの確認", {100, 20}}, {5028, "スクリプトの表示", {100, 20}},
-        {5029, "日本語訳の表示", {100, 20}}, {5030, "スクリプトの非表示", {100, 20}},
-        {5059, "|>", {80, 20}},         {5061, "||", {80, 20}},
+        {5020, "フォルダ", {120, 34}},
+        {5043, "|<", {40, 20}},
+        {5018, "合格", {60, 20}},
+        {5048, ">|", {40, 20}},
+        {5045, "|<<<<", {60, 20}},
+        {5046, ">>>>|", {60, 20}},
+        {5031, "書き取りの確認", {100, 20}},
+        {5028, "スクリプトの表示", {100, 20}},
+        {5029, "日本語訳の表示", {100, 20}},
+        {5030, "スクリプトの非表示", {100, 20}},
+        {5059, "|>", {80, 20}},
+        {5061, "||", {80, 20}},
     };
     for (const Button& expected : buttons) {
         auto* button = dynamic_cast<wxButton*>(frame->m_panel->FindWindow(expected.id));
@@ -187,15 +198,30 @@ TEST_F(MyFrameStartup, ChildrenAreCreatedInTabOrder)
     std::vector<wxWindow*> expected;
     const wxWindowList& children = frame->m_panel->GetChildren();
     auto button = [&](int id) { return frame->m_panel->FindWindow(id); };
-    std::vector<wxWindow*> order = {
-        nullptr, // the main panel's static box
-        button(5020), frame->m_memopostext, button(5043), frame->m_seqOrRandChoice,
-        frame->m_waveNameCtrl, button(5018), button(5048), button(5045),
-        frame->m_searchTextCtrl, button(5046), frame->m_postext, frame->m_decttext,
-        frame->m_hearingOrDictChoice, button(5031), button(5028), button(5029), button(5030),
-        button(5059), button(5061),
-        nullptr, // the log panel's static box
-        frame->m_lboxLog, frame->m_canvasPanelUp, frame->m_canvasPanel};
+    std::vector<wxWindow*> order = {nullptr, // the main panel's static box
+                                    button(5020),
+                                    frame->m_memopostext,
+                                    button(5043),
+                                    frame->m_seqOrRandChoice,
+                                    frame->m_waveNameCtrl,
+                                    button(5018),
+                                    button(5048),
+                                    button(5045),
+                                    frame->m_searchTextCtrl,
+                                    button(5046),
+                                    frame->m_postext,
+                                    frame->m_decttext,
+                                    frame->m_hearingOrDictChoice,
+                                    button(5031),
+                                    button(5028),
+                                    button(5029),
+                                    button(5030),
+                                    button(5059),
+                                    button(5061),
+                                    nullptr, // the log panel's static box
+                                    frame->m_lboxLog,
+                                    frame->m_canvasPanelUp,
+                                    frame->m_canvasPanel};
     ASSERT_EQ(children.size(), order.size());
     size_t i = 0;
     for (wxWindow* child : children) {
@@ -220,8 +246,8 @@ TEST_F(MyFrameStartup, ExtraHeightGoesToTheLowerCanvasOnly)
     const int textHeight = frame->m_decttext->GetSize().y;
 
     frame->SetSize(minSize.x + 300, minSize.y + 200);
-    ASSERT_TRUE(PumpUntil([&] { return frame->GetSize() == wxSize(minSize.x + 300, minSize.y + 200); },
-                          2000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return frame->GetSize() == wxSize(minSize.x + 300, minSize.y + 200); }, 2000));
     PumpEvents(50);
     EXPECT_EQ(frame->m_canvasPanelUp->GetSize().y, upperHeight);
     EXPECT_EQ(frame->m_decttext->GetSize().y, textHeight);
