@@ -10,6 +10,9 @@ bool CSound::Create(std::size_t size, const void* data)
     std::memcpy(m_image.data(), data, size);
     return true;
 }
-bool CSound::Play() { return false; }
+bool CSound::Play()
+{
+    return false;
+}
 void CSound::Stop() {}
 void CSound::Shutdown() {}

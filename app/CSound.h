@@ -6,7 +6,8 @@
 
 // A sound made from an in-memory WAV image (16-bit PCM), played asynchronously
 // on the SDL audio device. The object keeps its own copy of the image.
-class CSound {
+class CSound
+{
 public:
     CSound() = default;
     ~CSound();
