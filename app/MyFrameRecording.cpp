@@ -1,7 +1,5 @@
 #include "MyFrame.h"
 
-#include <algorithm>
-
 #include <wx/log.h>
 
 #include "AnalysisParameters.h"
@@ -109,13 +107,12 @@ void MyFrame::LoadCurrentLesson()
         ForgetLoadedRecording();
         return;
     }
-    if (!m_wavePara->FillAnalysisSamples()) {
+    // The analysis block, then its analysed span into the working memory.
+    if (!FillSpanSamples(*m_wavePara, *m_workPara)) {
         wxLogMessage("Something Wrong, not found file descriptor. please restart this app.");
         ForgetLoadedRecording();
         return;
     }
-    const int span = m_workPara->m_executionSize;
-    std::copy_n(m_wavePara->m_analysisSamples.begin(), span, m_workPara->m_spanSamples.begin());
     AnalyseSingleFrame(0);
     ShowLoadedRecording();
     m_recordingReady = true;
