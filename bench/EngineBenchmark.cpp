@@ -14,7 +14,8 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kRate = 44100;
 constexpr double kNoise = static_cast<double>(kLessonNoiseParameter);
