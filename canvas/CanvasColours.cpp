@@ -2,7 +2,8 @@
 
 #include <wx/gdicmn.h>
 
-namespace {
+namespace
+{
 
 struct NamedColour {
     const char* name;
@@ -10,14 +11,17 @@ struct NamedColour {
 };
 
 constexpr NamedColour kExpected[] = {
-    {CanvasColours::kWhite, 255, 255, 255},      {"white", 255, 255, 255},
-    {CanvasColours::kCoral, 255, 127, 0},        {CanvasColours::kMidnightBlue, 47, 47, 79},
-    {CanvasColours::kSpringGreen, 0, 255, 127},  {CanvasColours::kDarkGreen, 47, 79, 47},
+    {CanvasColours::kWhite, 255, 255, 255},     {"white", 255, 255, 255},
+    {CanvasColours::kCoral, 255, 127, 0},       {CanvasColours::kMidnightBlue, 47, 47, 79},
+    {CanvasColours::kSpringGreen, 0, 255, 127}, {CanvasColours::kDarkGreen, 47, 79, 47},
 };
 
 } // namespace
 
-wxColour CanvasColour(const char* name) { return wxTheColourDatabase->Find(name); }
+wxColour CanvasColour(const char* name)
+{
+    return wxTheColourDatabase->Find(name);
+}
 
 bool CheckCanvasColours(wxString* problem)
 {
@@ -28,8 +32,7 @@ bool CheckCanvasColours(wxString* problem)
             continue;
         if (problem != nullptr) {
             *problem = wxString::Format("colour \"%s\" should be RGB %d, %d, %d but is %s",
-                                        expected.name, expected.red, expected.green,
-                                        expected.blue,
+                                        expected.name, expected.red, expected.green, expected.blue,
                                         found.IsOk() ? found.GetAsString(wxC2S_CSS_SYNTAX)
                                                      : wxString("unknown"));
         }

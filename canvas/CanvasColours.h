@@ -5,7 +5,8 @@
 
 // The canvas draws with colours named as in wx's colour database. The names
 // and the RGB values the pictures are meant to show live together here.
-namespace CanvasColours {
+namespace CanvasColours
+{
 inline constexpr const char* kWhite = "WHITE";
 inline constexpr const char* kCoral = "CORAL";
 inline constexpr const char* kMidnightBlue = "MIDNIGHT BLUE";

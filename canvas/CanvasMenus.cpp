@@ -1,6 +1,7 @@
 #include "CanvasMenus.h"
 
-namespace {
+namespace
+{
 
 // One menu line: a command, or a separator when the id is wxID_SEPARATOR.
 struct Entry {

@@ -6,7 +6,8 @@
 
 // Command ids of the canvas popup menus; the canvas forwards each to its
 // listener.
-namespace CanvasMenuId {
+namespace CanvasMenuId
+{
 enum : int {
     kPlay = 12,
     kStop = 13,

@@ -12,7 +12,7 @@ struct CanvasGeometry {
 
     static constexpr int x0 = 2;
     static constexpr int y0 = 2;
-    int PlotWidth() const { return width - 4; }  // Wp
+    int PlotWidth() const { return width - 4; }   // Wp
     int PlotHeight() const { return height - 4; } // Hp
 };
 

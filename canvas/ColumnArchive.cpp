@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 unsigned char* PixelAt(wxImage& image, int x, int y)
 {

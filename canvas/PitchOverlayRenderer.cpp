@@ -5,7 +5,8 @@
 
 #include "CanvasColours.h"
 
-namespace {
+namespace
+{
 
 constexpr double kUnvoiced = 5.0;
 constexpr double kJumpRatio = 1.7;
@@ -23,15 +24,24 @@ struct Extent {
     }
 };
 
-// Pixel mapping of the tracks and the pens they are drawn with.
-class OverlayPainter {
+// The pens of the tracks, made once per overlay.
+struct TrackPens {
+    wxPen pitch = CanvasPen(CanvasColour(CanvasColours::kCoral), 3);
+    wxPen power = CanvasPen(CanvasColour(CanvasColours::kMidnightBlue), 1);
+    wxPen powerOnPitch = CanvasPen(CanvasColour(CanvasColours::kSpringGreen), 3);
+    wxPen powerOnHarmonics = CanvasPen(CanvasColour(CanvasColours::kDarkGreen), 3);
+};
+
+// Pixel mapping of the tracks, and drawing with a track's pen; the coral
+// pitch pen is the current pen between two primitives.
+class OverlayPainter
+{
 public:
     OverlayPainter(wxDC& dc, const CanvasGeometry& canvas, const PitchOverlayInput& in)
         : m_dc(dc), m_plotHeight(canvas.PlotHeight()), m_in(in),
-          m_hzPerRow((in.pitchTop - in.pitchBottom) / canvas.PlotHeight()),
-          m_coral(CanvasColour(CanvasColours::kCoral))
+          m_hzPerRow((in.pitchTop - in.pitchBottom) / canvas.PlotHeight())
     {
-        UseCoral();
+        m_dc.SetPen(pens.pitch);
     }
 
     int PitchRow(double hz) const
@@ -44,36 +54,35 @@ public:
         return TruncToPixel(m_plotHeight - w * m_plotHeight + CanvasGeometry::y0);
     }
 
-    // Draws a line in `colour`, then returns to the coral pitch pen.
-    void Line(const char* colour, int width, int x1, int y1, int x2, int y2)
+    // Draws a line with `pen`, then returns to the pitch pen.
+    void Line(const wxPen& pen, int x1, int y1, int x2, int y2)
     {
-        m_dc.SetPen(CanvasPen(CanvasColour(colour), width));
+        m_dc.SetPen(pen);
         DrawSegment(m_dc, x1, y1, x2, y2);
-        UseCoral();
+        m_dc.SetPen(pens.pitch);
     }
     // A group's vertical bar, or a single pixel when it is a dot.
-    void Bar(const char* colour, int width, int x, bool dot, int y1, int y2)
+    void Bar(const wxPen& pen, int x, bool dot, int y1, int y2)
     {
-        m_dc.SetPen(CanvasPen(CanvasColour(colour), width));
+        m_dc.SetPen(pen);
         if (dot)
             m_dc.DrawPoint(x, y1);
         else
             DrawSegment(m_dc, x, y1, x, y2);
-        UseCoral();
+        m_dc.SetPen(pens.pitch);
     }
 
-private:
-    void UseCoral() { m_dc.SetPen(CanvasPen(m_coral, 3)); }
+    const TrackPens pens;
 
+private:
     wxDC& m_dc;
     int m_plotHeight;
     const PitchOverlayInput& m_in;
     double m_hzPerRow;
-    wxColour m_coral;
 };
 
-void DrawEntryByEntry(OverlayPainter& painter, const PitchOverlayInput& in,
-                      double entriesPerColumn, int margin)
+void DrawEntryByEntry(OverlayPainter& painter, const PitchOverlayInput& in, double entriesPerColumn,
+                      int margin)
 {
     const double x0 = CanvasGeometry::x0;
     const double* pitch = in.pitch;
@@ -81,21 +90,21 @@ void DrawEntryByEntry(OverlayPainter& painter, const PitchOverlayInput& in,
         const int xa = TruncToPixel(i / entriesPerColumn + x0) + margin;
         const int xb = TruncToPixel((i + 1) / entriesPerColumn + x0) + margin;
         if (in.power != nullptr) {
-            painter.Line(CanvasColours::kMidnightBlue, 1, xa, painter.PowerRow(in.power[i]), xb,
+            painter.Line(painter.pens.power, xa, painter.PowerRow(in.power[i]), xb,
                          painter.PowerRow(in.power[i + 1]));
         }
         if (!IsContinuousPitch(pitch[i], pitch[i + 1]))
             continue;
         if (in.powerOnHarmonics != nullptr) {
-            painter.Line(CanvasColours::kDarkGreen, 3, xa,
+            painter.Line(painter.pens.powerOnHarmonics, xa,
                          painter.PowerRow(in.powerOnHarmonics[i]), xb,
                          painter.PowerRow(in.powerOnHarmonics[i + 1]));
         }
         if (in.powerOnPitch != nullptr) {
-            painter.Line(CanvasColours::kSpringGreen, 3, xa, painter.PowerRow(in.powerOnPitch[i]),
-                         xb, painter.PowerRow(in.powerOnPitch[i + 1]));
+            painter.Line(painter.pens.powerOnPitch, xa, painter.PowerRow(in.powerOnPitch[i]), xb,
+                         painter.PowerRow(in.powerOnPitch[i + 1]));
         }
-        painter.Line(CanvasColours::kCoral, 3, xa, painter.PitchRow(pitch[i]), xb,
+        painter.Line(painter.pens.pitch, xa, painter.PitchRow(pitch[i]), xb,
                      painter.PitchRow(pitch[i + 1]));
     }
 }
@@ -126,25 +135,23 @@ struct GroupExtents {
     }
 };
 
-void DrawGroup(OverlayPainter& painter, const PitchOverlayInput& in, const GroupExtents& g,
-               int x)
+void DrawGroup(OverlayPainter& painter, const PitchOverlayInput& in, const GroupExtents& g, int x)
 {
     const int ya = painter.PitchRow(g.pitch.smallest);
     const int yb = painter.PitchRow(g.pitch.largest);
     const bool dot = ya == yb;
-    auto bar = [&](const char* colour, int width, const Extent& e) {
-        painter.Bar(colour, width, x, dot, painter.PowerRow(e.smallest),
-                    painter.PowerRow(e.largest));
+    auto bar = [&](const wxPen& pen, const Extent& e) {
+        painter.Bar(pen, x, dot, painter.PowerRow(e.smallest), painter.PowerRow(e.largest));
     };
     if (in.power != nullptr)
-        bar(CanvasColours::kMidnightBlue, 1, g.power);
+        bar(painter.pens.power, g.power);
     if (!IsContinuousPitch(g.pitch.smallest, g.pitch.largest))
         return;
     if (in.powerOnHarmonics != nullptr)
-        bar(CanvasColours::kDarkGreen, 3, g.powerOnHarmonics);
+        bar(painter.pens.powerOnHarmonics, g.powerOnHarmonics);
     if (in.powerOnPitch != nullptr)
-        bar(CanvasColours::kSpringGreen, 3, g.powerOnPitch);
-    painter.Bar(CanvasColours::kCoral, 3, x, dot, ya, yb);
+        bar(painter.pens.powerOnPitch, g.powerOnPitch);
+    painter.Bar(painter.pens.pitch, x, dot, ya, yb);
 }
 
 void DrawGrouped(OverlayPainter& painter, const PitchOverlayInput& in, double entriesPerColumn,
@@ -182,7 +189,10 @@ void DrawTracks(wxDC& dc, const CanvasGeometry& canvas, const ImageSpan& span,
         DrawGrouped(painter, in, entriesPerColumn, groupSize, span.margin);
 }
 
-wxString HzLabel(double hz) { return wxString::Format("%3.0lf", hz) + "Hz"; }
+wxString HzLabel(double hz)
+{
+    return wxString::Format("%3.0lf", hz) + "Hz";
+}
 
 void DrawLegend(wxDC& dc, const CanvasGeometry& canvas, const PitchOverlayInput& in)
 {

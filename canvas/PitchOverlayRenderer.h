@@ -32,5 +32,5 @@ void RenderPitchOverlay(wxDC& dc, const CanvasGeometry& canvas, const ImageSpan&
                         const PitchOverlayInput& in);
 
 // The coral tick marks of the pitch scale at the right edge.
-void RenderPitchTicks(wxDC& dc, const CanvasGeometry& canvas, double pitchTop,
-                      double pitchBottom, int sampleRate);
+void RenderPitchTicks(wxDC& dc, const CanvasGeometry& canvas, double pitchTop, double pitchBottom,
+                      int sampleRate);

@@ -5,7 +5,8 @@
 
 #include "CanvasColours.h"
 
-namespace {
+namespace
+{
 
 // Interpolation position along one axis: entries `index` and `next`, weight
 // `fraction` of `next`.
@@ -95,8 +96,7 @@ void DrawScaleTicks(wxDC& dc, int canvasHeight, int lo, int hi, int xStart, int 
     }
 }
 
-void RenderFrequencyTicks(wxDC& dc, const CanvasGeometry& canvas, int sampleRate, int low,
-                          int high)
+void RenderFrequencyTicks(wxDC& dc, const CanvasGeometry& canvas, int sampleRate, int low, int high)
 {
     const int w = canvas.width;
     const int h = canvas.height;
@@ -129,33 +129,45 @@ bool CanRenderTimeFrequency(const TimeFrequencyInput& in)
     return range.low < range.high;
 }
 
-void RenderTimeFrequencyPixels(unsigned char* rgb, const CanvasGeometry& canvas,
-                               const TimeFrequencyInput& in)
+wxRect TimeFrequencyImageArea(const CanvasGeometry& canvas, const TimeFrequencyInput& in)
 {
     const int plotHeight = canvas.PlotHeight();
     if (!CanRenderTimeFrequency(in) || plotHeight <= 0)
-        return;
+        return {};
     const ImageSpan span = TimeFrequencyImageSpan(in.frames, in.hop, in.bins, canvas.PlotWidth());
     if (span.width <= 0)
+        return {};
+    return {CanvasGeometry::x0 + span.margin, CanvasGeometry::y0 + 1, span.width, plotHeight};
+}
+
+void RenderTimeFrequencyPixels(const PixelBlock& block, const CanvasGeometry& canvas,
+                               const TimeFrequencyInput& in)
+{
+    const wxRect area = TimeFrequencyImageArea(canvas, in);
+    if (area.IsEmpty())
         return;
     const FrequencyRange range = ClampFrequencyRange(in.low, in.high, in.sampleRate);
     const double hzPerBin = 0.5 * in.sampleRate / in.bins;
-    const double binsPerRow = (static_cast<double>(range.high - range.low) / plotHeight) / hzPerBin;
+    const double binsPerRow =
+        (static_cast<double>(range.high - range.low) / area.height) / hzPerBin;
     const double firstBin = range.low / hzPerBin;
-    const std::vector<Tap> frameTaps = FrameTaps(span.width, in.frames);
-    const std::vector<Tap> binTaps = BinTaps(plotHeight, in.bins, binsPerRow, firstBin);
+    const std::vector<Tap> frameTaps = FrameTaps(area.width, in.frames);
+    const std::vector<Tap> binTaps = BinTaps(area.height, in.bins, binsPerRow, firstBin);
 
-    const std::size_t rowStride = static_cast<std::size_t>(canvas.width) * 3;
-    const int bottomRow = CanvasGeometry::y0 + plotHeight;
+    // Image row j (frequency rising with j) is bitmap row y0 + Hp - j.
+    const std::size_t rowStride = static_cast<std::size_t>(block.width) * 3;
+    const int bottomRow = CanvasGeometry::y0 + area.height;
+    unsigned char* const bottomLeft =
+        block.rgb + static_cast<std::size_t>(bottomRow - block.origin.y) * rowStride +
+        static_cast<std::size_t>(area.x - block.origin.x) * 3;
     const double bottom = in.bottomLevel;
     const double top = in.topLevel;
-    for (int i = 0; i < span.width; ++i) {
+    for (int i = 0; i < area.width; ++i) {
         const Tap& ft = frameTaps[i];
         const double* d0 = in.data + static_cast<std::size_t>(ft.index) * in.bins;
         const double* d1 = in.data + static_cast<std::size_t>(ft.next) * in.bins;
-        unsigned char* pixel = rgb + static_cast<std::size_t>(bottomRow) * rowStride +
-                               static_cast<std::size_t>(CanvasGeometry::x0 + span.margin + i) * 3;
-        for (int j = 0; j < plotHeight; ++j, pixel -= rowStride) {
+        unsigned char* pixel = bottomLeft + static_cast<std::size_t>(i) * 3;
+        for (int j = 0; j < area.height; ++j, pixel -= rowStride) {
             const Tap& fk = binTaps[j];
             const double a0 = d0[fk.index] * fk.rest + d0[fk.next] * fk.fraction;
             const double a1 = d1[fk.index] * fk.rest + d1[fk.next] * fk.fraction;
@@ -165,8 +177,7 @@ void RenderTimeFrequencyPixels(unsigned char* rgb, const CanvasGeometry& canvas,
     }
 }
 
-void RenderTimeFrequencyLabels(wxDC& dc, const CanvasGeometry& canvas,
-                               const TimeFrequencyInput& in)
+void RenderTimeFrequencyLabels(wxDC& dc, const CanvasGeometry& canvas, const TimeFrequencyInput& in)
 {
     if (!CanRenderTimeFrequency(in))
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/dc.h>
+#include <wx/gdicmn.h>
 
 #include "CanvasPainter.h"
 
@@ -56,11 +57,23 @@ void RenderFrequencyTicks(wxDC& dc, const CanvasGeometry& canvas, int sampleRate
 // frequency range that is not empty once cut to the sampling rate.
 bool CanRenderTimeFrequency(const TimeFrequencyInput& in);
 
-// Writes the grey-level image into `rgb`, the picture's packed RGB pixels
-// (canvas.width * canvas.height * 3 bytes): bilinear in time and frequency,
-// bottomLevel black, topLevel white, clipped. Does nothing unless
-// CanRenderTimeFrequency holds.
-void RenderTimeFrequencyPixels(unsigned char* rgb, const CanvasGeometry& canvas,
+// The bitmap rectangle the image covers: columns x0 + M .. x0 + M + Wi - 1,
+// rows 3 .. H - 2. Empty when CanRenderTimeFrequency does not hold or the
+// plot has no room.
+wxRect TimeFrequencyImageArea(const CanvasGeometry& canvas, const TimeFrequencyInput& in);
+
+// Packed RGB pixels that stand for a rectangle of the picture: bitmap pixel
+// (x, y) is at rgb + ((y - origin.y) * width + (x - origin.x)) * 3.
+struct PixelBlock {
+    unsigned char* rgb = nullptr;
+    int width = 0;
+    wxPoint origin;
+};
+
+// Writes the grey-level image (every pixel of TimeFrequencyImageArea) into
+// `block`, which must cover that area: bilinear in time and frequency,
+// bottomLevel black, topLevel white, clipped.
+void RenderTimeFrequencyPixels(const PixelBlock& block, const CanvasGeometry& canvas,
                                const TimeFrequencyInput& in);
 
 // Writes the white high and low frequency labels at the left of the plot.

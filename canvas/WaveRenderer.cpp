@@ -5,10 +5,12 @@
 
 #include "CanvasColours.h"
 
-namespace {
+namespace
+{
 
 // Maps a sample value to its bitmap row.
-class WaveRows {
+class WaveRows
+{
 public:
     WaveRows(const WaveInput& wave, int plotHeight)
         : m_plotHeight(plotHeight), m_bottom(wave.bottom),
@@ -111,7 +113,9 @@ bool RenderSpectrum(wxDC& dc, const CanvasGeometry& canvas, const SpectrumInput&
     const double dbPerRow = (in.topLevel - in.bottomLevel) / plotHeight;
     const double x0 = CanvasGeometry::x0;
     const double y0 = CanvasGeometry::y0;
-    auto column = [&](int bin) { return TruncToPixel(bin / binsPerColumn + x0 - lo / binsPerColumn); };
+    auto column = [&](int bin) {
+        return TruncToPixel(bin / binsPerColumn + x0 - lo / binsPerColumn);
+    };
     // The curve sits two rows below the frame's scale: topLevel on row 4.
     auto row = [&](double db) {
         return TruncToPixel(plotHeight - db / dbPerRow + in.bottomLevel / dbPerRow + y0 + 2);

@@ -9,16 +9,18 @@
 #include "IProcMemoListener.h"
 #include "myCanvasPanel.h"
 
-namespace {
+namespace
+{
 
-void LogText(const char* utf8) { wxLogMessage("%s", wxString::FromUTF8(utf8)); }
+void LogText(const char* utf8)
+{
+    wxLogMessage("%s", wxString::FromUTF8(utf8));
+}
 
-constexpr const char* kSizeChanged =
-    "画面サイズが変更されています。再描画を行ってください。";
+constexpr const char* kSizeChanged = "画面サイズが変更されています。再描画を行ってください。";
 constexpr const char* kRangeStart = "再生位置の設定を開始します。";
 constexpr const char* kRangeEnd = "再生位置の設定を終了します。";
-constexpr const char* kRangeReset =
-    "再生幅が小さいため、再生位置の初期化と判断しました。";
+constexpr const char* kRangeReset = "再生幅が小さいため、再生位置の初期化と判断しました。";
 constexpr const char* kRangeSet = "再生位置を設定しました。";
 
 // Moves of at most this many pixels from the press are not yet a drag.
@@ -98,9 +100,10 @@ void myCanvasPanel::FinishRangeSetting(const wxPoint& point)
     const int left = std::max(std::min(m_pressPoint.x, point.x) - 2, 0);
     const int right = std::min(std::max(m_pressPoint.x, point.x) - 2, width - 2);
     // A release outside the window (the pointer stays with the canvas while
-    // the button is down) can leave no columns between the two ends; that is
-    // taken as a click too.
-    if (std::abs(point.x - m_pressPoint.x) <= 1 || right <= left) {
+    // the button is down) can leave no plot columns between the two ends;
+    // that is taken as a click too.
+    const bool hasPlot = width > 4;
+    if (std::abs(point.x - m_pressPoint.x) <= 1 || (hasPlot && right <= left)) {
         m_playStart = 0;
         m_playLength = m_waveCount;
         RestoreRangeShading();
@@ -147,25 +150,45 @@ void myCanvasPanel::ShowPopupMenu(const wxPoint& point)
 
 void myCanvasPanel::NotifyStop()
 {
+    Forward(&IProcMemoListener::ProcStop);
+}
+
+void myCanvasPanel::Forward(void (IProcMemoListener::*operation)())
+{
     if (m_memoListener != nullptr)
-        m_memoListener->ProcStop();
+        (m_memoListener->*operation)();
 }
 
 // The popup commands only pass the request on to the listener.
-#define FORWARD_TO_LISTENER(handler, operation)                                                    \
-    void myCanvasPanel::handler(wxCommandEvent&)                                                   \
-    {                                                                                              \
-        if (m_memoListener != nullptr)                                                             \
-            m_memoListener->operation();                                                           \
-    }
-
-FORWARD_TO_LISTENER(OnPopupPlay, ProcPlay)
-FORWARD_TO_LISTENER(OnPopupStop, ProcStop)
-FORWARD_TO_LISTENER(OnPopupRedraw, ProcRedraw)
-FORWARD_TO_LISTENER(OnPopupStartTimeFreq, ProcStartTimeFreq)
-FORWARD_TO_LISTENER(OnPopupShowScript, ProcShowScript)
-FORWARD_TO_LISTENER(OnPopupShowTranslation, ProcShowTranslation)
-FORWARD_TO_LISTENER(OnPopupHideScript, ProcHideScript)
-FORWARD_TO_LISTENER(OnPopupDictationCheck, ProcDictationCheck)
-
-#undef FORWARD_TO_LISTENER
+void myCanvasPanel::OnPopupPlay(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcPlay);
+}
+void myCanvasPanel::OnPopupStop(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcStop);
+}
+void myCanvasPanel::OnPopupRedraw(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcRedraw);
+}
+void myCanvasPanel::OnPopupStartTimeFreq(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcStartTimeFreq);
+}
+void myCanvasPanel::OnPopupShowScript(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcShowScript);
+}
+void myCanvasPanel::OnPopupShowTranslation(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcShowTranslation);
+}
+void myCanvasPanel::OnPopupHideScript(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcHideScript);
+}
+void myCanvasPanel::OnPopupDictationCheck(wxCommandEvent&)
+{
+    Forward(&IProcMemoListener::ProcDictationCheck);
+}

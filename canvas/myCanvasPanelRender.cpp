@@ -10,7 +10,8 @@
 #include "WaveRenderer.h"
 #include "myCanvasPanel.h"
 
-namespace {
+namespace
+{
 
 // Grey ceiling of the shaded playback range, and of the cursor (black).
 constexpr unsigned char kShadeGrey = 192;
@@ -48,17 +49,27 @@ void myCanvasPanel::RenderFrequencyTicksLayer()
     RenderFrequencyTicks(dc, BitmapGeometry(), m_sampleRate, m_rangeLow, m_rangeHigh);
 }
 
+// The image covers a block of the picture completely, so it is computed into
+// an image of just that block and copied in, which leaves every other pixel
+// as it was without converting the whole picture.
 void myCanvasPanel::RenderTimeFrequencyLayer()
 {
-    const TimeFrequencyInput input{m_tfData,   m_tfFrames, m_tfBins,      m_sampleRate, m_hopSize,
+    const TimeFrequencyInput input{m_tfData,   m_tfFrames,  m_tfBins,      m_sampleRate, m_hopSize,
                                    m_rangeLow, m_rangeHigh, m_levelBottom, m_levelTop};
     if (!CanRenderTimeFrequency(input))
         return;
-    wxImage image = BitmapImage();
-    RenderTimeFrequencyPixels(image.GetData(), {image.GetWidth(), image.GetHeight()}, input);
-    ReplaceBitmap(image);
+    const CanvasGeometry canvas = BitmapGeometry();
     wxMemoryDC dc(*m_camvasBitmap);
-    RenderTimeFrequencyLabels(dc, BitmapGeometry(), input);
+    const wxRect area = TimeFrequencyImageArea(canvas, input);
+    if (!area.IsEmpty()) {
+        wxImage block(area.width, area.height, false);
+        RequireMade(block.IsOk(), "m_camvasBitmap");
+        RenderTimeFrequencyPixels({block.GetData(), area.width, area.GetTopLeft()}, canvas, input);
+        const wxBitmap pixels(block);
+        RequireMade(pixels.IsOk(), "m_camvasBitmap");
+        dc.DrawBitmap(pixels, area.GetTopLeft(), false);
+    }
+    RenderTimeFrequencyLabels(dc, canvas, input);
 }
 
 void myCanvasPanel::RenderPitchOverlayLayer()
@@ -68,9 +79,8 @@ void myCanvasPanel::RenderPitchOverlayLayer()
     const CanvasGeometry canvas = BitmapGeometry();
     const ImageSpan span =
         TimeFrequencyImageSpan(m_tfFrames, m_hopSize, m_tfBins, canvas.PlotWidth());
-    const PitchOverlayInput overlay{m_pitchTrack,   m_pitchCount, m_pitchTop,
-                                    m_pitchBottom,  m_powerOnPitch, m_powerTrack,
-                                    m_powerOnHarmonics, m_sampleRate};
+    const PitchOverlayInput overlay{m_pitchTrack,   m_pitchCount, m_pitchTop,         m_pitchBottom,
+                                    m_powerOnPitch, m_powerTrack, m_powerOnHarmonics, m_sampleRate};
     wxMemoryDC dc(*m_camvasBitmap);
     RenderPitchOverlay(dc, canvas, span, overlay);
 }
