@@ -75,7 +75,7 @@ void MyFrame::LoadCurrentLesson()
     if (m_wavePath.empty() || m_waveName.empty())
         return;
     m_wavePath = RecordingPathOf(m_wavePath);
-    if (!m_wavePath.Contains(".wav"))
+    if (m_wavePath.find(".wav") == wxString::npos)
         wxLogMessage("%s", U8("wavデータの拡張子が.wavではありません。"));
     // The path is data, not a format: a percent sign in it is logged as is.
     wxLogMessage("%s", m_wavePath + U8(" を読み込みます。"));
