@@ -2,13 +2,20 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
-bool IsLowRate(int sampleFreq) { return sampleFreq < 22050; }
+bool IsLowRate(int sampleFreq)
+{
+    return sampleFreq < 22050;
+}
 
 } // namespace
 
-int FrameSizeFor(int sampleFreq) { return IsLowRate(sampleFreq) ? 2048 : 4096; }
+int FrameSizeFor(int sampleFreq)
+{
+    return IsLowRate(sampleFreq) ? 2048 : 4096;
+}
 
 int FrameCountFor(int analysisLength, int frameSize)
 {

@@ -6,7 +6,7 @@
 // The numbers that shape the analysis of a recording, all derived from its
 // sample rate and length when it is loaded.
 
-constexpr int kFrameInterval = 512;         // hop between frames, samples
+constexpr int kFrameInterval = 512; // hop between frames, samples
 constexpr float kLessonNoiseParameter = 0.0005f;
 
 // Frame size N: 2048 below 22,050 Hz, else 4096.

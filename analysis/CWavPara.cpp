@@ -4,7 +4,8 @@
 #include <cstring>
 #include <new>
 
-namespace {
+namespace
+{
 
 constexpr int kHeaderSize = 44;
 // Frames read per piece: 1 MB for mono, 2 MB for stereo.
@@ -12,7 +13,8 @@ constexpr long long kPieceFrames = 1 << 19;
 
 // The 44-byte header as far as the file holds it. Each field is read only
 // when all its bytes are present, as a reader going front to back would.
-class HeaderBytes {
+class HeaderBytes
+{
 public:
     explicit HeaderBytes(std::FILE* file) : m_size(std::fread(m_bytes, 1, kHeaderSize, file)) {}
     bool Has(int offset, int size) const { return static_cast<size_t>(offset + size) <= m_size; }
@@ -52,13 +54,19 @@ long long BytesLeft(std::FILE* file)
     return end - here;
 }
 
-int16_t SampleAt(const unsigned char* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+int16_t SampleAt(const unsigned char* p)
+{
+    return static_cast<int16_t>(p[0] | (p[1] << 8));
+}
 
 } // namespace
 
 CWavPara::CWavPara() = default;
 
-CWavPara::~CWavPara() { Close(); }
+CWavPara::~CWavPara()
+{
+    Close();
+}
 
 int CWavPara::Open(const std::string& path)
 {
@@ -125,14 +133,16 @@ int CWavPara::ReadSamples()
     const size_t frameBytes = 2 * static_cast<size_t>(m_channelCount);
     std::vector<unsigned char> piece;
     try {
-        piece.resize(frameBytes * static_cast<size_t>(std::min<long long>(kPieceFrames, std::max(m_totalLength, 1))));
+        piece.resize(frameBytes * static_cast<size_t>(std::min<long long>(
+                                      kPieceFrames, std::max(m_totalLength, 1))));
     } catch (const std::bad_alloc&) {
         FreeSamples();
         return 2;
     }
     int frame = 0;
     while (frame < m_totalLength) {
-        const size_t want = static_cast<size_t>(std::min<long long>(kPieceFrames, m_totalLength - frame));
+        const size_t want =
+            static_cast<size_t>(std::min<long long>(kPieceFrames, m_totalLength - frame));
         const size_t got = std::fread(piece.data(), frameBytes, want, m_file);
         for (size_t j = 0; j < got; ++j, ++frame) {
             KeepSample(frame, SampleAt(piece.data() + j * frameBytes));

@@ -9,7 +9,8 @@
 // The recording of the current lesson: header values, the extreme channel-1
 // sample values and the analysis block (the first samples of channel 1, at
 // most m_maxAnalysisLength of them). Arrays are empty until Open succeeds.
-class CWavPara {
+class CWavPara
+{
 public:
     CWavPara();
     virtual ~CWavPara();

@@ -4,13 +4,17 @@
 #include <new>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 // Beyond this many doubles per array an allocation is refused outright (it
 // could not be meant for a recording of 441,000 samples).
 constexpr long long kLargestArray = std::numeric_limits<int>::max();
 
-bool IsFrameSize(int n) { return n >= 4 && (n & (n - 1)) == 0; }
+bool IsFrameSize(int n)
+{
+    return n >= 4 && (n & (n - 1)) == 0;
+}
 
 } // namespace
 
@@ -37,13 +41,12 @@ int CWorkMemory::Allocate(int frameSize, int available, int interval, int frames
         sized.m_pitchLevelTrack.resize(frames);
         sized.m_pitchTrack.resize(frames);
         sized.m_spanSamples.resize(span);
-        for (auto* frameArray : {&sized.m_fftReal, &sized.m_fftImag, &sized.m_power,
-                                 &sized.m_phase, &sized.m_restored, &sized.m_powerDb,
-                                 &sized.m_restoredDb}) {
+        for (auto* frameArray : {&sized.m_fftReal, &sized.m_fftImag, &sized.m_power, &sized.m_phase,
+                                 &sized.m_restored, &sized.m_powerDb, &sized.m_restoredDb}) {
             frameArray->resize(frameSize);
         }
-        for (auto* map :
-             {&sized.m_powerMap, &sized.m_restoredMap, &sized.m_powerDbMap, &sized.m_restoredDbMap}) {
+        for (auto* map : {&sized.m_powerMap, &sized.m_restoredMap, &sized.m_powerDbMap,
+                          &sized.m_restoredDbMap}) {
             map->resize(mapSize);
         }
     } catch (const std::bad_alloc&) {

@@ -4,7 +4,8 @@
 
 // Every array the analysis of one recording needs. N = m_ssftSize samples per
 // frame, F = m_repeatTimes frames; maps hold F rows of N/2 bins, frame-major.
-class CWorkMemory {
+class CWorkMemory
+{
 public:
     CWorkMemory() = default;
     virtual ~CWorkMemory() = default;

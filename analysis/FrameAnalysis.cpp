@@ -23,8 +23,8 @@ bool AnalyseFrameAt(CWorkMemory& memory, int position, double noiseParameter)
     PowerAndPhase(re, im, memory.m_power.data(), memory.m_phase.data(), n, &count);
     std::copy_n(memory.m_power.begin(), half, memory.m_powerMap.begin());
 
-    if (!RestoreFrame(frame, re, im, n, memory.m_subSize, memory.m_subLastBin,
-                      memory.m_subFirstBin, memory.m_restored.data(), &count, noiseParameter)) {
+    if (!RestoreFrame(frame, re, im, n, memory.m_subSize, memory.m_subLastBin, memory.m_subFirstBin,
+                      memory.m_restored.data(), &count, noiseParameter)) {
         return false;
     }
     memory.m_restored[0] = 0.0;

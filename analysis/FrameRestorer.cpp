@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Below this power a bin's phase counts as 0, so the flattened bin is real.
 constexpr double kPhaseFloor = 1e-16;
@@ -132,8 +133,7 @@ void FrameRestorer::RestoreSpectrum(double* re, double* im, double noise, double
     AddBandPowers(re, im, m_n, out, count);
 }
 
-void FrameRestorer::AnalyseFrame(const double* frame, double noise, double* power,
-                                 double* restored)
+void FrameRestorer::AnalyseFrame(const double* frame, double noise, double* power, double* restored)
 {
     const int half = m_n / 2;
     double* re = m_re.data();
@@ -152,8 +152,7 @@ void FrameRestorer::AnalyseFrame(const double* frame, double noise, double* powe
     RestoreSpectrum(re, im, noise, restored, half);
 }
 
-void FrameRestorer::Restore(const double* frame, double noise, double* re, double* im,
-                            double* out)
+void FrameRestorer::Restore(const double* frame, double noise, double* re, double* im, double* out)
 {
     std::fill(out, out + m_n, 0.0);
     if (IsSilentFrame(frame, m_n)) {

@@ -10,7 +10,8 @@
 // Every transform input is written straight into bit-reversed order while it
 // is being made (windowed, flattened), which spares the transforms their
 // permutation pass; the numbers are the same.
-class FrameRestorer {
+class FrameRestorer
+{
 public:
     // n: a power of two of at least 4. Throws std::bad_alloc.
     explicit FrameRestorer(int n);

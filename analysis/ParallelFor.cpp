@@ -20,7 +20,9 @@ int ParallelFor(int count, int threads, const std::function<void(int, int, int)>
         return 0;
     }
     const int chunks = std::max(1, std::min(ResolveThreadCount(threads), count));
-    auto chunkBegin = [&](int c) { return static_cast<int>(static_cast<long long>(count) * c / chunks); };
+    auto chunkBegin = [&](int c) {
+        return static_cast<int>(static_cast<long long>(count) * c / chunks);
+    };
     std::vector<std::thread> helpers;
     std::vector<int> inline_chunks;
     for (int c = 1; c < chunks; ++c) {

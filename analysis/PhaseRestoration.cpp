@@ -9,7 +9,8 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kMaxSubSize = 64;
 // Below this many values a conversion is not worth starting threads for.
@@ -39,8 +40,8 @@ void SubBandRow(const double* y, int n, int subSize, int m, double* row)
 }
 
 // Any sub-band settings: slower, used only when they differ from the standard.
-void RestoreWithSettings(const double* frame, double* re, double* im, int n, int subSize,
-                         int last, int first, double* out, double noise)
+void RestoreWithSettings(const double* frame, double* re, double* im, int n, int subSize, int last,
+                         int first, double* out, double noise)
 {
     const FftTables& tables = TablesFor(n);
     WindowedTransform(tables, frame, re, im);
@@ -71,7 +72,10 @@ double Largest(const double* a, int begin, int end)
 
 // 20 log10 of a level ratio, through the natural logarithm (the faster one).
 constexpr double kDbPerNeper = 8.685889638065035; // 20 / ln 10
-double DbOf(double ratio) { return std::log(ratio) * kDbPerNeper; }
+double DbOf(double ratio)
+{
+    return std::log(ratio) * kDbPerNeper;
+}
 
 // The largest value and the weakest positive one of a part of an array.
 struct Extremes {

@@ -19,11 +19,10 @@ constexpr int kSubLastBin = 1;
 //    the Hamming-window power spectra of the sub-bands first..last, sub-band 0
 //    weighted 0.5 and out[0] = 0.
 // out[n/2 .. n-1] mirrors the lower half (out[n - k] = out[k]), as the
-// spectrum of a real signal does; a silent frame leaves it 0. re and im (n entries each) are work arrays and
-// are overwritten. *half is set to n/2. Work storage is per call, so frames
-// may be restored on several threads at once.
-// Returns false, and changes nothing, unless n and subSize are powers of two
-// of at least 4 with subSize <= min(n, 64) and 0 <= first <= last < subSize.
+// spectrum of a real signal does; a silent frame leaves it 0. re and im (n entries each) are work
+// arrays and are overwritten. *half is set to n/2. Work storage is per call, so frames may be
+// restored on several threads at once. Returns false, and changes nothing, unless n and subSize are
+// powers of two of at least 4 with subSize <= min(n, 64) and 0 <= first <= last < subSize.
 bool RestoreFrame(const double* frame, double* re, double* im, int n, int subSize, int last,
                   int first, double* out, int* half, double noise);
 

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 constexpr double kFloorDb = -160.0;
 constexpr double kFrameGateDb = -30.0;
@@ -16,21 +17,24 @@ constexpr double kNoiseLevelDb = -40.0;
 constexpr double kLevelScale = 0.98;
 
 // 10^(db / 20)
-double Amplitude(double db) { return std::exp(db * (2.302585092994046 / 20.0)); }
+double Amplitude(double db)
+{
+    return std::exp(db * (2.302585092994046 / 20.0));
+}
 
 // One frame's rows and the bin geometry shared by all frames.
 struct FrameView {
     const double* p; // plain dB
     const double* r; // restored dB
-    int bins;
 };
 
-class PitchSearch {
+class PitchSearch
+{
 public:
     PitchSearch(int sampleFreq, int frameSize, int bins)
-        : m_binHz(static_cast<double>(sampleFreq) / frameSize), m_bins(bins),
-          m_lo(BinOf(100.0)), m_hi(std::min(BinOf(500.0), bins)),
-          m_top(std::min(BinOf(8000.0), bins)), m_noiseFrom(BinOf(6000.0))
+        : m_binHz(static_cast<double>(sampleFreq) / frameSize), m_bins(bins), m_lo(BinOf(100.0)),
+          m_hi(std::min(BinOf(500.0), bins)), m_top(std::min(BinOf(8000.0), bins)),
+          m_noiseFrom(BinOf(6000.0))
     {
     }
 
@@ -106,8 +110,8 @@ private:
 
     bool HasHighEnergy(const double* r) const
     {
-        return m_noiseFrom < m_bins &&
-               std::any_of(r + m_noiseFrom, r + m_bins, [](double v) { return v >= kNoiseLevelDb; });
+        return m_noiseFrom < m_bins && std::any_of(r + m_noiseFrom, r + m_bins,
+                                                   [](double v) { return v >= kNoiseLevelDb; });
     }
 
     double m_binHz;
@@ -136,9 +140,8 @@ void ToDbOfLargest(std::vector<double>& values)
 
 void ScaleFromFloor(std::vector<double>& values)
 {
-    for (double& v : values) {
-        v = (v - kFloorDb) / -kFloorDb;
-    }
+    std::transform(values.begin(), values.end(), values.begin(),
+                   [](double v) { return (v - kFloorDb) / -kFloorDb; });
 }
 
 void ScaleLevels(std::vector<double>& levels)
@@ -149,10 +152,10 @@ void ScaleLevels(std::vector<double>& levels)
     if (lmin >= 0.0) {
         return;
     }
-    for (double& v : levels) {
-        // All levels equal (no frame has a pitch): nothing to spread, 0.
-        v = lmax > lmin ? (v - lmin) / (lmax - lmin) * kLevelScale : 0.0;
-    }
+    // All levels equal (no frame has a pitch): nothing to spread, 0.
+    std::transform(levels.begin(), levels.end(), levels.begin(), [&](double v) {
+        return lmax > lmin ? (v - lmin) / (lmax - lmin) * kLevelScale : 0.0;
+    });
 }
 
 } // namespace
@@ -170,8 +173,7 @@ void ComputeTracks(CWorkMemory& memory, int sampleFreq, int threads)
     auto& harmonic = memory.m_harmonicPowerTrack;
     auto view = [&](int i) {
         const size_t row = static_cast<size_t>(i) * bins;
-        return FrameView{memory.m_powerDbMap.data() + row, memory.m_restoredDbMap.data() + row,
-                         bins};
+        return FrameView{memory.m_powerDbMap.data() + row, memory.m_restoredDbMap.data() + row};
     };
     std::fill(pitch.begin(), pitch.end(), 0.0);
     std::fill(level.begin(), level.end(), kFloorDb);

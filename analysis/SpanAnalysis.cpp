@@ -12,11 +12,13 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Hands out frame numbers in increasing order to the threads of one run,
 // announcing each and polling the cancel test under one lock.
-class FrameDispenser {
+class FrameDispenser
+{
 public:
     FrameDispenser(int frames, const std::function<void(int)>& onFrame,
                    const std::function<bool()>& isCancelled)

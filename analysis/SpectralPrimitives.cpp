@@ -6,7 +6,8 @@
 #include <new>
 #include <utility>
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;

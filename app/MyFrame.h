@@ -164,6 +164,12 @@ public:
     // --- members added by the lessons code ---
 
     // --- members added by the playback and loading code ---
+    // The presentation steps of a successful load: waveform above, the first
+    // frame's spectrum below.
+    void ShowLoadedRecording();
+    // After a failed load: nothing of the previous lesson may be shown,
+    // redrawn, played or analysed.
+    void ForgetLoadedRecording();
 
     // --- members added by the analysis-run and command code ---
 

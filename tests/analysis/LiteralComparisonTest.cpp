@@ -16,7 +16,8 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr double kToleranceDb = 1e-6;
 
@@ -29,7 +30,8 @@ double LargestDifference(const std::vector<double>& a, const std::vector<double>
     return worst;
 }
 
-class SpeechAtRate : public ::testing::TestWithParam<int> {
+class SpeechAtRate : public ::testing::TestWithParam<int>
+{
 protected:
     void SetUp() override
     {
@@ -54,18 +56,15 @@ TEST_P(SpeechAtRate, WholeSpanMapsAndTracksMatchTheLiteralAnalysis)
     ComputeTracks(m_memory, GetParam(), 2);
 
     EXPECT_LE(LargestDifference(m_memory.m_powerDbMap, reference.m_powerDbMap), kToleranceDb);
-    EXPECT_LE(LargestDifference(m_memory.m_restoredDbMap, reference.m_restoredDbMap),
-              kToleranceDb);
+    EXPECT_LE(LargestDifference(m_memory.m_restoredDbMap, reference.m_restoredDbMap), kToleranceDb);
     EXPECT_EQ(m_memory.m_pitchTrack, reference.m_pitchTrack);
     EXPECT_LE(LargestDifference(m_memory.m_pitchLevelTrack, reference.m_pitchLevelTrack), 1e-9);
     EXPECT_LE(LargestDifference(m_memory.m_powerTrack, reference.m_powerTrack), 1e-9);
     EXPECT_LE(LargestDifference(m_memory.m_harmonicPowerTrack, reference.m_harmonicPowerTrack),
               1e-9);
     // Speech has voiced frames: the comparison covers found pitches too.
-    int voiced = 0;
-    for (const double p : m_memory.m_pitchTrack) {
-        voiced += p > 0.0;
-    }
+    const auto voiced = std::count_if(m_memory.m_pitchTrack.begin(), m_memory.m_pitchTrack.end(),
+                                      [](double p) { return p > 0.0; });
     EXPECT_GT(voiced, 10);
 }
 
@@ -73,7 +72,8 @@ TEST_P(SpeechAtRate, SingleFrameAnalysisMatchesTheLiteralSteps)
 {
     const int n = m_memory.m_ssftSize;
     const int half = n / 2;
-    for (const int position : {0, 512 * (m_memory.m_repeatTimes / 2), m_memory.m_executionSize - n}) {
+    for (const int position :
+         {0, 512 * (m_memory.m_repeatTimes / 2), m_memory.m_executionSize - n}) {
         CWorkMemory reference = m_memory;
         std::vector<double> re(reference.m_spanSamples.begin() + position,
                                reference.m_spanSamples.begin() + position + n);
@@ -82,8 +82,8 @@ TEST_P(SpeechAtRate, SingleFrameAnalysisMatchesTheLiteralSteps)
         literal::Fft(re.data(), im.data(), n, 0);
         int count = 0;
         PowerAndPhase(re.data(), im.data(), power.data(), phase.data(), n, &count);
-        literal::RestoreFrame(reference.m_spanSamples.data() + position, re.data(), im.data(), n,
-                              4, 1, 0, out.data(), &count, m_noise);
+        literal::RestoreFrame(reference.m_spanSamples.data() + position, re.data(), im.data(), n, 4,
+                              1, 0, out.data(), &count, m_noise);
         out[0] = 0.0;
         std::vector<double> powerDb(half), restoredDb(half);
         literal::ConvertToDecibels(power.data(), powerDb.data(), out.data(), restoredDb.data(),
@@ -124,8 +124,8 @@ TEST_P(SpeechAtRate, TransformsOfSpeechAreIdenticalToTheLiteralOnes)
     int half = 0;
     ASSERT_TRUE(RestoreFrame(m_memory.m_spanSamples.data() + position, re.data(), im.data(), n, 4,
                              1, 0, out.data(), &half, m_noise));
-    literal::RestoreFrame(m_memory.m_spanSamples.data() + position, re2.data(), im2.data(), n, 4,
-                          1, 0, out2.data(), &half, m_noise);
+    literal::RestoreFrame(m_memory.m_spanSamples.data() + position, re2.data(), im2.data(), n, 4, 1,
+                          0, out2.data(), &half, m_noise);
     // Rounding differs only in the flattening: relative to the frame's peak.
     const double peak = *std::max_element(out2.begin(), out2.end());
     for (int k = 1; k < n; ++k) {

@@ -6,12 +6,17 @@
 #include <cmath>
 #include <vector>
 
-namespace literal {
+namespace literal
+{
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.141592653589793;
-double a(double x) { return std::pow(10.0, x / 20.0); }
+double a(double x)
+{
+    return std::pow(10.0, x / 20.0);
+}
 
 } // namespace
 
@@ -64,8 +69,8 @@ void HammingWindow(double* a, int n)
     }
 }
 
-void RestoreFrame(const double* x, double* re, double* im, int n, int subSize, int last,
-                  int first, double* out, int* half, double noise)
+void RestoreFrame(const double* x, double* re, double* im, int n, int subSize, int last, int first,
+                  double* out, int* half, double noise)
 {
     std::vector<double> p(n), phi(n);
     std::vector<std::vector<double>> sub(subSize, std::vector<double>(n));
@@ -221,8 +226,8 @@ void AnalyseSpan(CWorkMemory& m, double noise)
         HammingWindow(m.m_fftReal.data(), n);
         Fft(m.m_fftReal.data(), m.m_fftImag.data(), n, 0);
         int half = 0;
-        PowerAndPhase(m.m_fftReal.data(), m.m_fftImag.data(), m.m_power.data(),
-                      m.m_phase.data(), n, &half);
+        PowerAndPhase(m.m_fftReal.data(), m.m_fftImag.data(), m.m_power.data(), m.m_phase.data(), n,
+                      &half);
         RestoreFrame(m.m_spanSamples.data() + i * m.m_interval, m.m_fftReal.data(),
                      m.m_fftImag.data(), n, m.m_subSize, m.m_subLastBin, m.m_subFirstBin,
                      m.m_restored.data(), &half, noise);

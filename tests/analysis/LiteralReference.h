@@ -7,7 +7,8 @@
 
 #include "CWorkMemory.h"
 
-namespace literal {
+namespace literal
+{
 
 int Fft(double* x, double* y, int n, int inverse);
 void HammingWindow(double* a, int n);

@@ -1,25 +1,25 @@
+#include "SpectralPrimitives.h"
 #include "FftTables.h"
 #include "LiteralReference.h"
-#include "SpectralPrimitives.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<double> RandomSignal(int n, unsigned start)
 {
     std::mt19937 gen(start);
     std::uniform_real_distribution<double> dist(-20000.0, 20000.0);
     std::vector<double> v(n);
-    for (double& x : v) {
-        x = dist(gen);
-    }
+    std::generate(v.begin(), v.end(), [&] { return dist(gen); });
     return v;
 }
 

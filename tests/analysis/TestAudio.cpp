@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace testaudio {
+namespace testaudio
+{
 
-namespace {
+namespace
+{
 
 void Put(std::vector<unsigned char>& out, uint32_t v, int bytes)
 {
@@ -54,8 +56,8 @@ TempFile::TempFile(const std::vector<unsigned char>& bytes)
 {
     static std::atomic<int> counter{0};
     const char* dir = std::getenv("TMPDIR");
-    m_path = std::string(dir ? dir : "/tmp") + "/quillaby-test-" + std::to_string(getpid()) +
-             "-" + std::to_string(counter++) + ".wav";
+    m_path = std::string(dir ? dir : "/tmp") + "/quillaby-test-" + std::to_string(getpid()) + "-" +
+             std::to_string(counter++) + ".wav";
     std::FILE* f = std::fopen(m_path.c_str(), "wb");
     if (f) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -63,7 +65,10 @@ TempFile::TempFile(const std::vector<unsigned char>& bytes)
     }
 }
 
-TempFile::~TempFile() { std::remove(m_path.c_str()); }
+TempFile::~TempFile()
+{
+    std::remove(m_path.c_str());
+}
 
 std::vector<int16_t> Harmonics(double f, const std::vector<double>& amplitudes, int sampleRate,
                                int count)

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace testaudio {
+namespace testaudio
+{
 
 // The fields of a canonical 44-byte header, each of which a test may spoil.
 struct WavHeader {
@@ -28,7 +29,8 @@ struct WavHeader {
 std::vector<unsigned char> WavBytes(const WavHeader& h, const std::vector<int16_t>& samples);
 
 // A file in the test's temporary directory, removed when the object goes.
-class TempFile {
+class TempFile
+{
 public:
     explicit TempFile(const std::vector<unsigned char>& bytes);
     ~TempFile();

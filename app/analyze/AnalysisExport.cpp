@@ -1,0 +1,98 @@
+#include "AnalysisExport.h"
+
+#include "AnalysisParameters.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Closes the file and reports whether everything reached the disk.
+bool Finish(File file)
+{
+    const bool ok = std::ferror(file.get()) == 0;
+    return std::fclose(file.release()) == 0 && ok;
+}
+
+} // namespace
+
+bool WriteFloat64(const std::string& path, const double* values, size_t count)
+{
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        return false;
+    }
+    unsigned char buffer[8 * 4096];
+    for (size_t done = 0; done < count;) {
+        const size_t piece = std::min<size_t>(count - done, 4096);
+        for (size_t i = 0; i < piece; ++i) {
+            uint64_t bits = 0;
+            std::memcpy(&bits, &values[done + i], sizeof bits);
+            for (int b = 0; b < 8; ++b) {
+                buffer[8 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
+            }
+        }
+        if (std::fwrite(buffer, 8, piece, file.get()) != piece) {
+            return false;
+        }
+        done += piece;
+    }
+    return Finish(std::move(file));
+}
+
+bool WriteParameters(const std::string& path, const CWavPara& wave, const CWorkMemory& memory)
+{
+    File file(std::fopen(path.c_str(), "w"));
+    if (!file) {
+        return false;
+    }
+    const ShownBins shown = ShownBinRange(wave, memory);
+    std::FILE* f = file.get();
+    std::fprintf(f, "{\n");
+    std::fprintf(f, "  \"sample_rate\": %d,\n", wave.m_sampleFreq);
+    std::fprintf(f, "  \"channels\": %d,\n", wave.m_channelCount);
+    std::fprintf(f, "  \"bits_per_sample\": %d,\n", wave.m_quantBit);
+    std::fprintf(f, "  \"total_length\": %d,\n", wave.m_totalLength);
+    std::fprintf(f, "  \"analysis_length\": %d,\n", wave.m_analysisLength);
+    std::fprintf(f, "  \"max_sample\": %d,\n", wave.m_maxSample);
+    std::fprintf(f, "  \"min_sample\": %d,\n", wave.m_minSample);
+    std::fprintf(f, "  \"frame_size\": %d,\n", memory.m_ssftSize);
+    std::fprintf(f, "  \"bins_per_frame\": %d,\n", memory.m_ssftSize / 2);
+    std::fprintf(f, "  \"frames\": %d,\n", memory.m_repeatTimes);
+    std::fprintf(f, "  \"interval\": %d,\n", memory.m_interval);
+    std::fprintf(f, "  \"span\": %d,\n", memory.m_executionSize);
+    std::fprintf(f, "  \"noise_parameter\": %.17g,\n", static_cast<double>(wave.m_noiseParameter));
+    std::fprintf(f, "  \"low_freq_hz\": %d,\n", wave.m_lowFreq);
+    std::fprintf(f, "  \"high_freq_hz\": %d,\n", wave.m_highFreq);
+    std::fprintf(f, "  \"lowest_bin_shown\": %d,\n", shown.low);
+    std::fprintf(f, "  \"highest_bin_shown\": %d,\n", shown.high);
+    std::fprintf(f, "  \"db_low\": %.17g,\n", wave.m_dbLow);
+    std::fprintf(f, "  \"db_high\": %.17g\n", wave.m_dbHigh);
+    std::fprintf(f, "}\n");
+    return Finish(std::move(file));
+}
+
+bool WritePitchTable(const std::string& path, const CWorkMemory& memory, int sampleFreq)
+{
+    File file(std::fopen(path.c_str(), "w"));
+    if (!file) {
+        return false;
+    }
+    std::FILE* f = file.get();
+    std::fprintf(f, "frame,time_s,pitch_hz,pitch_level,power,harmonic\n");
+    for (int i = 0; i < memory.m_repeatTimes; ++i) {
+        const double time = static_cast<double>(i) * memory.m_interval / sampleFreq;
+        std::fprintf(f, "%d,%.17g,%.17g,%.17g,%.17g,%.17g\n", i, time, memory.m_pitchTrack[i],
+                     memory.m_pitchLevelTrack[i], memory.m_powerTrack[i],
+                     memory.m_harmonicPowerTrack[i]);
+    }
+    return Finish(std::move(file));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "CWavPara.h"
+#include "CWorkMemory.h"
+
+#include <string>
+#include <vector>
+
+// Writing the numbers of a finished analysis to files other tools can read.
+// Each function returns false when the file cannot be written completely.
+
+// Raw little-endian float64 values, in order.
+bool WriteFloat64(const std::string& path, const double* values, size_t count);
+
+// The recording's and the analysis's parameters as one JSON object.
+bool WriteParameters(const std::string& path, const CWavPara& wave, const CWorkMemory& memory);
+
+// One line per frame: frame,time_s,pitch_hz,pitch_level,power,harmonic.
+bool WritePitchTable(const std::string& path, const CWorkMemory& memory, int sampleFreq);

@@ -1,0 +1,84 @@
+#include "CWorkMemory.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(CWorkMemoryAllocate, SizesEveryArrayFromTheFourNumbers)
+{
+    CWorkMemory m;
+    ASSERT_EQ(m.Allocate(4096, 441000, 512, 853), 0);
+    EXPECT_EQ(m.m_executionSize, 440320);
+    EXPECT_EQ(m.m_ssftSize, 4096);
+    EXPECT_EQ(m.m_interval, 512);
+    EXPECT_EQ(m.m_repeatTimes, 853);
+    EXPECT_EQ(m.m_subSize, 4);
+    EXPECT_EQ(m.m_subFirstBin, 0);
+    EXPECT_EQ(m.m_subLastBin, 1);
+    EXPECT_EQ(m.m_spanSamples.size(), 440320u);
+    for (const auto* frame : {&m.m_fftReal, &m.m_fftImag, &m.m_power, &m.m_phase, &m.m_restored,
+                              &m.m_powerDb, &m.m_restoredDb}) {
+        EXPECT_EQ(frame->size(), 4096u);
+    }
+    for (const auto* map : {&m.m_powerMap, &m.m_restoredMap, &m.m_powerDbMap, &m.m_restoredDbMap}) {
+        EXPECT_EQ(map->size(), 853u * 2048u);
+    }
+    for (const auto* track :
+         {&m.m_pitchTrack, &m.m_pitchLevelTrack, &m.m_powerTrack, &m.m_harmonicPowerTrack}) {
+        EXPECT_EQ(track->size(), 853u);
+    }
+    EXPECT_FALSE(m.IsEmpty());
+}
+
+TEST(CWorkMemoryAllocate, RefusesWhatCannotBeAnalysedAndChangesNothing)
+{
+    struct Case {
+        const char* what;
+        int frameSize, available, interval, frames;
+    };
+    const Case cases[] = {
+        {"one sample short", 4096, 440319, 512, 853},
+        {"no frame", 4096, 100000, 512, 0}, // span N - 512 would be shorter than a frame
+        {"negative frames", 4096, 100000, 512, -3},
+        {"frame size not a power of two", 3000, 100000, 512, 10},
+        {"frame size 0", 0, 100000, 512, 10},
+        {"no interval", 4096, 100000, 0, 10},
+        {"negative interval", 4096, 100000, -512, 10},
+        {"span beyond int", 4096, 2000000000, 2000000000, 3},
+    };
+    for (const Case& c : cases) {
+        CWorkMemory m;
+        ASSERT_EQ(m.Allocate(2048, 5000, 512, 3), 0);
+        EXPECT_EQ(m.Allocate(c.frameSize, c.available, c.interval, c.frames), 2) << c.what;
+        EXPECT_EQ(m.m_ssftSize, 2048) << c.what;
+        EXPECT_EQ(m.m_repeatTimes, 3) << c.what;
+        EXPECT_EQ(m.m_powerMap.size(), 3u * 1024u) << c.what;
+    }
+}
+
+TEST(CWorkMemoryAllocate, FailedAllocationLeavesItEmpty)
+{
+    CWorkMemory m;
+    ASSERT_EQ(m.Allocate(2048, 5000, 512, 3), 0);
+    // Maps of 2^31 doubles each: more than the address space allows here.
+    EXPECT_EQ(m.Allocate(1 << 22, 2000000000, 1, 1 << 10), 1);
+    EXPECT_TRUE(m.IsEmpty());
+    EXPECT_EQ(m.m_ssftSize, 0);
+    EXPECT_EQ(m.m_executionSize, 0);
+    EXPECT_EQ(m.m_subSize, 0);
+    EXPECT_EQ(m.m_interval, 0);
+    EXPECT_EQ(m.m_repeatTimes, 0);
+    EXPECT_TRUE(m.m_powerMap.empty());
+    EXPECT_TRUE(m.m_spanSamples.empty());
+}
+
+TEST(CWorkMemory, ConstructedEmpty)
+{
+    const CWorkMemory m;
+    EXPECT_TRUE(m.IsEmpty());
+    EXPECT_EQ(m.m_ssftSize, 0);
+    EXPECT_TRUE(m.m_restoredDbMap.empty());
+}
+
+} // namespace

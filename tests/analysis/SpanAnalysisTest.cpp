@@ -1,0 +1,117 @@
+#include "SpanAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+
+constexpr double kNoise = 0.0005000000237487257;
+
+CWorkMemory Memory(int frames)
+{
+    CWorkMemory m;
+    const int span = 2048 + 512 * (frames - 1);
+    EXPECT_EQ(m.Allocate(2048, span, 512, frames), 0);
+    unsigned noise = 1;
+    for (int i = 0; i < span; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        const double tone = 3000.0 * std::sin(2.0 * M_PI * 0.013 * i + 0.00001 * i * i);
+        m.m_spanSamples[i] = std::round(tone + static_cast<double>((noise >> 16) % 100));
+    }
+    // frame 1 (samples 512 .. 2559) is silent
+    if (frames > 1) {
+        std::fill(m.m_spanSamples.begin() + 512, m.m_spanSamples.begin() + 2560, 7.0);
+    }
+    return m;
+}
+
+TEST(AnalyseSpan, AnnouncesEveryFrameInOrderWhateverTheThreadCount)
+{
+    CWorkMemory reference = Memory(40);
+    ASSERT_EQ(AnalyseSpan(reference, kNoise, nullptr, nullptr, 1), 40);
+    for (const int threads : {1, 2, 3, 0}) {
+        CWorkMemory m = Memory(40);
+        std::vector<int> announced;
+        const int done = AnalyseSpan(
+            m, kNoise, [&](int i) { announced.push_back(i); }, [] { return false; }, threads);
+        EXPECT_EQ(done, 40) << threads;
+        ASSERT_EQ(announced.size(), 40u) << threads;
+        for (int i = 0; i < 40; ++i) {
+            EXPECT_EQ(announced[i], i) << threads;
+        }
+        // frames are independent: the same bits on any number of threads
+        EXPECT_EQ(m.m_powerMap, reference.m_powerMap) << threads;
+        EXPECT_EQ(m.m_restoredMap, reference.m_restoredMap) << threads;
+    }
+}
+
+TEST(AnalyseSpan, RowsHoldPlainAndRestoredSpectraWithDcCleared)
+{
+    CWorkMemory m = Memory(4);
+    ASSERT_EQ(AnalyseSpan(m, kNoise, nullptr, nullptr, 1), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(m.m_powerMap[i * 1024], 0.0);
+        EXPECT_EQ(m.m_restoredMap[i * 1024], 0.0);
+    }
+    // the silent frame: plain power (tiny but present), restored marked -1
+    for (int k = 1; k < 1024; ++k) {
+        EXPECT_EQ(m.m_restoredMap[1024 + k], -1.0) << k;
+        EXPECT_GT(m.m_restoredMap[k], 0.0) << k;
+    }
+}
+
+TEST(AnalyseSpan, CancelStopsAfterTheFramesBeingComputed)
+{
+    for (const int threads : {1, 2}) {
+        for (const int stopAfter : {0, 1, 5}) {
+            CWorkMemory m = Memory(30);
+            std::fill(m.m_restoredMap.begin(), m.m_restoredMap.end(), 123.0);
+            std::atomic<int> announced{0};
+            const int done = AnalyseSpan(
+                m, kNoise, [&](int) { ++announced; }, [&] { return announced.load() >= stopAfter; },
+                threads);
+            EXPECT_EQ(done, announced.load());
+            EXPECT_GE(done, stopAfter);
+            EXPECT_LE(done, stopAfter + threads - 1) << threads << " " << stopAfter;
+            // computed rows are filled, the others keep their old contents
+            for (int i = 0; i < 30; ++i) {
+                EXPECT_EQ(m.m_restoredMap[i * 1024 + 5] == 123.0, i >= done) << i;
+            }
+        }
+    }
+}
+
+TEST(AnalyseSpan, EmptyMemoryComputesNothing)
+{
+    CWorkMemory empty;
+    int calls = 0;
+    EXPECT_EQ(AnalyseSpan(
+                  empty, kNoise, [&](int) { ++calls; }, nullptr, 2),
+              0);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(FinishSpanAnalysis, LevelsAtMostZeroAndOneFrameWorks)
+{
+    for (const int frames : {1, 12}) {
+        CWorkMemory m = Memory(frames);
+        ASSERT_EQ(AnalyseSpan(m, kNoise, nullptr, nullptr, 2), frames);
+        FinishSpanAnalysis(m, 2);
+        double top = -1e300;
+        for (const double v : m.m_restoredDbMap) {
+            ASSERT_TRUE(std::isfinite(v));
+            top = std::max(top, v);
+        }
+        EXPECT_LE(top, 0.0);
+        for (const double v : m.m_powerDbMap) {
+            ASSERT_LE(v, 0.0);
+        }
+    }
+}
+
+} // namespace
