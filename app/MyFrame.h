@@ -32,7 +32,8 @@ class myCanvasPanel;
 //   MyFramePlayback.cpp   playback, ticker, end timer, analysis during playback
 //   MyFrameAnalysis.cpp   whole-recording analysis run and pitch tracks
 //   MyFrameListener.cpp   the canvas command interface
-class MyFrame : public wxFrame, public IProcMemoListener {
+class MyFrame : public wxFrame, public IProcMemoListener
+{
 public:
     explicit MyFrame(const wxString& title);
     ~MyFrame() override;
@@ -111,10 +112,10 @@ public:
     void ProcSetMemoPriority(int memoId, int priority) override;
     void ProcMemoSummary() override;
     void ProcPitchTrack() override;
-    void ProcShowScript() override;    // MyFrameLessons.cpp
+    void ProcShowScript() override;      // MyFrameLessons.cpp
     void ProcShowTranslation() override; // MyFrameLessons.cpp
-    void ProcHideScript() override;    // MyFrameLessons.cpp
-    void ProcDictationCheck() override; // MyFrameLessons.cpp
+    void ProcHideScript() override;      // MyFrameLessons.cpp
+    void ProcDictationCheck() override;  // MyFrameLessons.cpp
 
     // --- controls (owned by the window hierarchy) ---
     wxPanel* m_panel = nullptr;

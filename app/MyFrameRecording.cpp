@@ -1,7 +1,5 @@
 #include "MyFrame.h"
 
-#include <algorithm>
-
 #include <wx/log.h>
 
 #include "AnalysisParameters.h"
@@ -77,7 +75,7 @@ void MyFrame::LoadCurrentLesson()
     if (m_wavePath.empty() || m_waveName.empty())
         return;
     m_wavePath = RecordingPathOf(m_wavePath);
-    if (!m_wavePath.Contains(".wav"))
+    if (m_wavePath.find(".wav") == wxString::npos)
         wxLogMessage("%s", U8("wavデータの拡張子が.wavではありません。"));
     // The path is data, not a format: a percent sign in it is logged as is.
     wxLogMessage("%s", m_wavePath + U8(" を読み込みます。"));
@@ -109,13 +107,12 @@ void MyFrame::LoadCurrentLesson()
         ForgetLoadedRecording();
         return;
     }
-    if (!m_wavePara->FillAnalysisSamples()) {
+    // The analysis block, then its analysed span into the working memory.
+    if (!FillSpanSamples(*m_wavePara, *m_workPara)) {
         wxLogMessage("Something Wrong, not found file descriptor. please restart this app.");
         ForgetLoadedRecording();
         return;
     }
-    const int span = m_workPara->m_executionSize;
-    std::copy_n(m_wavePara->m_analysisSamples.begin(), span, m_workPara->m_spanSamples.begin());
     AnalyseSingleFrame(0);
     ShowLoadedRecording();
     m_recordingReady = true;

@@ -104,8 +104,9 @@ TEST_F(CanvasCommandTest, CanvasMenuFollowsItsStateAndSize)
     EXPECT_EQ(Items(*canvas->MakePopupMenu()), std::vector<Item>{kRedraw});
 }
 
-// A right press shows the menu; the test chooses its first item with the
-// keyboard once the menu is up, which ends the modal popup.
+// A right press shows the menu modally; the test chooses its first item with
+// the keyboard once the menu is up. Should that miss, Escape keeps closing
+// whatever menu is open, so that a failure cannot hang the test.
 class RightPressTest : public CanvasTest
 {
 protected:
@@ -113,15 +114,19 @@ protected:
     {
         m_frame->Show();
         PumpEvents(50);
-        wxTimer keys;
-        keys.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        wxTimer choose;
+        choose.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
             wxUIActionSimulator sim;
             sim.Char(WXK_DOWN);
             sim.Char(WXK_RETURN);
         });
-        keys.StartOnce(300);
+        wxTimer giveUp;
+        giveUp.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxUIActionSimulator().Char(WXK_ESCAPE); });
+        choose.StartOnce(700);
+        giveUp.Start(3000);
         Mouse(canvas, wxEVT_RIGHT_DOWN, point.x, point.y);
-        keys.Stop();
+        choose.Stop();
+        giveUp.Stop();
         PumpEvents(50);
     }
 };

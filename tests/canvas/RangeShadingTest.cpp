@@ -92,6 +92,19 @@ TEST_F(ShadingTest, CursorPastTheRightEdgeChangesNothing)
     EXPECT_EQ(m_canvas->m_cursorX, 43);
 }
 
+TEST_F(ShadingTest, CursorAfterTheWindowGrewStaysInsideTheOldPicture)
+{
+    m_canvas->DrawPlayCursor(200); // column 22
+    m_canvas->SetSize(88, 40);     // no redraw yet: the picture is still 44 x 24
+    const wxImage before = Image();
+    m_canvas->DrawPlayCursor(400); // column 86 of the window, beyond the picture
+    EXPECT_EQ(memcmp(Image().GetData(), before.GetData(), 44 * 24 * 3), 0);
+    EXPECT_EQ(m_canvas->m_cursorX, 22);
+    m_canvas->DrawPlayCursor(100); // column 23 of the window
+    EXPECT_EQ(m_canvas->m_cursorX, 23);
+    EXPECT_EQ(At(Image(), 22, 5), kWhite) << "the old column is put back";
+}
+
 TEST_F(ShadingTest, RedrawAtANewWidthRescalesTheShading)
 {
     Drag(m_canvas, 10, 20); // x 10, 10 columns at width 44

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "CanvasColours.h"
@@ -166,6 +169,54 @@ TEST_F(PanelTest, RefusesWhatCannotBeDrawn)
     canvas->DrawPitchOverlay(data.data(), 64, 0, 0, nullptr, nullptr, nullptr);
     canvas->DrawPitchOverlay(data.data(), 0, 800, 0, nullptr, nullptr, nullptr);
     EXPECT_EQ(canvas->m_bitmapWidth, 60);
+}
+
+// Random sizes, counts, ranges and levels (NaN and infinities among the
+// values) through every operation: nothing may be read or written outside its
+// array or picture (run under AddressSanitizer to see it).
+TEST_F(PanelTest, OddInputsStayInsideArraysAndPicture)
+{
+    std::mt19937 random(20240601);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const double odd[] = {0.0,    -0.0,         1e300,
+                          -1e300, std::nan(""), std::numeric_limits<double>::infinity(),
+                          -5.0,   4.9,          800.0};
+    auto value = [&] {
+        return pick(0, 3) == 0 ? odd[pick(0, 8)]
+                               : std::uniform_real_distribution<double>(-200, 900)(random);
+    };
+    for (int round = 0; round < 60; ++round) {
+        const int frames = pick(0, 40);
+        const int bins = pick(0, 40);
+        std::vector<double> data(static_cast<std::size_t>(frames) * bins + 1);
+        std::vector<double> track(static_cast<std::size_t>(frames) + 1);
+        for (double& v : data)
+            v = value();
+        for (double& v : track)
+            v = value();
+        myCanvasPanel* canvas = MakeCanvas(pick(0, 70), pick(0, 50));
+        canvas->ResetCanvas();
+        canvas->m_mouseEnabled = true;
+        canvas->DrawWave(track.data(), frames, value(), value());
+        Drag(canvas, pick(-10, 80), pick(-10, 80));
+        canvas->DrawPlayCursor(pick(-100, 100));
+        canvas->DrawPlayCursor(pick(-100, 100));
+        canvas->SetSize(pick(0, 70), pick(0, 50));
+        canvas->RedrawWaveIfResized();
+        canvas->DrawPlayCursor(pick(-100, 100));
+        canvas->RestorePlayCursorColumn();
+        canvas->RestoreRangeShading();
+        canvas->DrawSpectrum(data.data(), bins, pick(-20, 60), pick(-20, 60), value(), value());
+        canvas->DrawFrequencyScale(pick(-100, 50000), pick(-5000, 30000), pick(-5000, 30000));
+        canvas->DrawTimeFrequency(data.data(), frames, bins, pick(-100, 50000), pick(-10, 600),
+                                  pick(-5000, 30000), pick(-5000, 30000), value(), value());
+        canvas->DrawPitchOverlay(track.data(), frames, value(), value(), track.data(),
+                                 pick(0, 1) ? track.data() : nullptr, track.data());
+        canvas->SetSize(pick(0, 70), pick(0, 50));
+        canvas->RedrawDisplayIfResized();
+        ASSERT_TRUE(canvas->m_camvasBitmap);
+        canvas->Destroy();
+    }
 }
 
 TEST_F(PanelTest, SilenceIsAFlatLineInTheMiddle)
