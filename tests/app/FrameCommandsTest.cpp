@@ -1,11 +1,14 @@
 // Command routing and the small frame commands on the real frame.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -305,4 +308,44 @@ TEST_F(FrameCommands, StrayProgressReportIsIgnored)
     }
     EXPECT_TRUE(Log().empty());
     EXPECT_FALSE(m_frame->m_refreshTimer->IsRunning());
+}
+
+// A popup command chosen on either canvas ends in the frame's command.
+TEST_F(FrameCommands, CanvasPopupCommandsReachTheFrame)
+{
+    const TempRecording recording(TempRecording::SamplesForFrames(40));
+    LoadRecording(*m_frame, recording);
+    ASSERT_TRUE(m_frame->IsRecordingReady());
+    m_frame->m_scriptText = "the script line";
+    m_frame->m_translationText = U8("訳の行");
+    m_frame->m_decttext->ChangeValue("the script line");
+
+    struct Case {
+        int id;
+        std::function<bool(MyFrame&)> happened;
+    };
+    const Case cases[] = {
+        {12, [](MyFrame& f) { return f.m_refreshTimer->IsRunning(); }},
+        {13, [](MyFrame& f) { return !f.m_refreshTimer->IsRunning(); }},
+        {26, [](MyFrame& f) { return f.m_postext->GetValue() == "the script line"; }},
+        {27, [](MyFrame& f) { return f.m_postext->GetValue() == U8("訳の行"); }},
+        {28, [](MyFrame& f) { return f.m_postext->GetValue().empty(); }},
+        {29, [](MyFrame& f) { return !f.m_postext->GetValue().empty(); }},
+        {14, [](MyFrame& f) { return LogTexts(f).back() == U8("データを再描画しました。"); }},
+        {20, [](MyFrame& f) { return f.IsAnalysisRunning(); }},
+    };
+    for (myCanvasPanel* canvas : {m_frame->m_canvasPanelUp, m_frame->m_canvasPanel}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << (canvas == m_frame->m_canvasPanelUp ? "upper" : "lower") << " canvas, "
+                         << c.id);
+            wxCommandEvent command(wxEVT_MENU, c.id);
+            command.SetEventObject(canvas);
+            EXPECT_TRUE(canvas->ProcessWindowEvent(command));
+            wxLog::FlushActive();
+            EXPECT_TRUE(c.happened(*m_frame)); // at once: each command is synchronous
+        }
+        ASSERT_TRUE(PumpUntil([this] { return !m_frame->IsAnalysisRunning(); }, 60000));
+        m_frame->ProcStop();
+    }
 }
