@@ -10,11 +10,18 @@
 #define QUILLABY_VERSION "1.0.0"
 #endif
 
-namespace AppSettings {
+namespace AppSettings
+{
 
-wxString MakerNameJapanese() { return wxString::FromUTF8("クイラビー開発室"); }
+wxString MakerNameJapanese()
+{
+    return wxString::FromUTF8("クイラビー開発室");
+}
 
-wxString MakerNameLatin() { return "Quillaby Developers"; }
+wxString MakerNameLatin()
+{
+    return "Quillaby Developers";
+}
 
 wxString HomePageUrl()
 {
@@ -30,6 +37,9 @@ wxString MakerLine()
            wxString::FromUTF8(")」 ") + HomePageUrl() + " ";
 }
 
-wxString ProgramVersion() { return QUILLABY_VERSION; }
+wxString ProgramVersion()
+{
+    return QUILLABY_VERSION;
+}
 
 } // namespace AppSettings

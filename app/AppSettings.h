@@ -5,7 +5,8 @@
 // The maker's name and home page, kept in one place. The address may be
 // overridden with the environment variable QUILLABY_HOME_PAGE; by default it
 // is the user guide shipped with the program.
-namespace AppSettings {
+namespace AppSettings
+{
 wxString MakerNameJapanese();
 wxString MakerNameLatin();
 wxString HomePageUrl();

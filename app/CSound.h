@@ -2,27 +2,40 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-// A sound made from an in-memory WAV image (16-bit PCM), played asynchronously
-// on the SDL audio device. The object keeps its own copy of the image.
-class CSound {
+#include "WaveImage.h"
+
+// A sound made from an in-memory WAV image (16-bit PCM, one or two channels),
+// played asynchronously on the process's audio device. The object keeps its
+// own copy of the image, shared with the device while it plays.
+class CSound
+{
 public:
     CSound() = default;
-    ~CSound();
+    ~CSound() = default;
     CSound(const CSound&) = delete;
     CSound& operator=(const CSound&) = delete;
 
-    // Copies the image; false when it is not a WAV image this class can play.
+    // Copies the image; false (and empty) when it is not a WAV image this
+    // class can play.
     bool Create(std::size_t size, const void* data);
-    bool IsOk() const { return !m_image.empty(); }
+    bool IsOk() const { return m_image != nullptr; }
     // Starts playing and returns at once; a sound still playing is replaced.
+    // When no audio device can be opened, logs why the first time and
+    // returns false.
     bool Play();
     // Silences any sound of the process.
     static void Stop();
     // Closes the audio device and SDL at program end.
     static void Shutdown();
 
+    // The image as copied by Create; empty when none.
+    const std::vector<uint8_t>& Image() const;
+    const WaveImageFormat& Format() const { return m_format; }
+
 private:
-    std::vector<uint8_t> m_image;
+    std::shared_ptr<const std::vector<uint8_t>> m_image;
+    WaveImageFormat m_format;
 };

@@ -4,7 +4,7 @@
 
 // Command ids of the main frame's menus, buttons, timers and worker events.
 enum CommandId {
-    ID_QUIT = wxID_EXIT, // 5006
+    ID_QUIT = wxID_EXIT,   // 5006
     ID_ABOUT = wxID_ABOUT, // 5014
     ID_PASSED_BUTTON = 5018,
     ID_PASSED_MENU = 5019,

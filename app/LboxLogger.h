@@ -7,7 +7,8 @@ class wxListBox;
 // The active log target while the main frame lives: every message becomes one
 // line "HH:MM:SS: text" at the end of the log list, scrolled into view. Trace
 // messages go to the target that was active before, never into the list.
-class LboxLogger : public wxLog {
+class LboxLogger : public wxLog
+{
 public:
     LboxLogger(wxListBox* listBox, wxLog* previous);
     ~LboxLogger() override;

@@ -5,7 +5,8 @@
 
 class MyFrame;
 
-class MyApp : public wxApp {
+class MyApp : public wxApp
+{
 public:
     bool OnInit() override;
     int OnExit() override;

@@ -21,9 +21,13 @@
 
 #include "sample.xpm"
 
-namespace {
+namespace
+{
 
-wxString U8(const char* text) { return wxString::FromUTF8(text); }
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
 
 // Every window the constructor makes is checked at once, naming the member.
 template <typename T> T* Checked(T* window, const char* member)
@@ -34,38 +38,38 @@ template <typename T> T* Checked(T* window, const char* member)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
-    EVT_MENU(ID_QUIT, MyFrame::OnQuit)
-    EVT_MENU(ID_ABOUT, MyFrame::OnAbout)
-    EVT_BUTTON(ID_PASSED_BUTTON, MyFrame::OnPassed)
-    EVT_MENU(ID_PASSED_MENU, MyFrame::OnPassed)
-    EVT_BUTTON(ID_FOLDER_BUTTON, MyFrame::OnSelectFolder)
-    EVT_MENU(ID_FOLDER_MENU, MyFrame::OnSelectFolder)
-    EVT_MENU(ID_SHOW_SCRIPT_MENU, MyFrame::OnShowScript)
-    EVT_MENU(ID_SHOW_TRANSLATION_MENU, MyFrame::OnShowTranslation)
-    EVT_MENU(ID_HIDE_SCRIPT_MENU, MyFrame::OnHideScript)
-    EVT_MENU(ID_CHECK_DICTATION_MENU, MyFrame::OnCheckDictation)
-    EVT_MENU(ID_DEV_PAGE_MENU, MyFrame::OnDevPage)
-    EVT_BUTTON(ID_SHOW_SCRIPT_BUTTON, MyFrame::OnShowScript)
-    EVT_BUTTON(ID_SHOW_TRANSLATION_BUTTON, MyFrame::OnShowTranslation)
-    EVT_BUTTON(ID_HIDE_SCRIPT_BUTTON, MyFrame::OnHideScript)
-    EVT_BUTTON(ID_CHECK_DICTATION_BUTTON, MyFrame::OnCheckDictation)
-    EVT_MENU(ID_PLAY_MENU, MyFrame::OnPlay)
-    EVT_MENU(ID_STOP_MENU, MyFrame::OnStop)
-    EVT_BUTTON(ID_PREV_LESSON_BUTTON, MyFrame::OnPrevLesson)
-    EVT_MENU(ID_PREV_LESSON_MENU, MyFrame::OnPrevLesson)
-    EVT_BUTTON(ID_SEARCH_BACKWARD_BUTTON, MyFrame::OnSearchBackward)
-    EVT_BUTTON(ID_SEARCH_FORWARD_BUTTON, MyFrame::OnSearchForward)
-    EVT_MENU(ID_NEXT_LESSON_MENU, MyFrame::OnNextLesson)
-    EVT_BUTTON(ID_NEXT_LESSON_BUTTON, MyFrame::OnNextLesson)
-    EVT_BUTTON(ID_PLAY_BUTTON, MyFrame::OnPlay)
-    EVT_BUTTON(ID_STOP_BUTTON, MyFrame::OnStop)
-    EVT_MENU(ID_ANALYSIS_PROGRESS, MyFrame::OnAnalysisProgress)
-    EVT_TIMER(ID_REFRESH_TIMER, MyFrame::OnPlaybackTick)
-    EVT_TIMER(ID_REFRESH_TIMER_STREAM_PLAY, MyFrame::OnPlaybackEnd)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(MyFrame, wxFrame) EVT_MENU(ID_QUIT, MyFrame::OnQuit)
+    EVT_MENU(ID_ABOUT, MyFrame::OnAbout) EVT_BUTTON(ID_PASSED_BUTTON, MyFrame::OnPassed) EVT_MENU(
+        ID_PASSED_MENU, MyFrame::OnPassed) EVT_BUTTON(ID_FOLDER_BUTTON, MyFrame::OnSelectFolder)
+        EVT_MENU(ID_FOLDER_MENU, MyFrame::OnSelectFolder) EVT_MENU(ID_SHOW_SCRIPT_MENU,
+                                                                   MyFrame::OnShowScript)
+            EVT_MENU(ID_SHOW_TRANSLATION_MENU, MyFrame::OnShowTranslation) EVT_MENU(
+                ID_HIDE_SCRIPT_MENU, MyFrame::OnHideScript) EVT_MENU(ID_CHECK_DICTATION_MENU,
+                                                                     MyFrame::OnCheckDictation)
+                EVT_MENU(ID_DEV_PAGE_MENU, MyFrame::OnDevPage) EVT_BUTTON(ID_SHOW_SCRIPT_BUTTON,
+                                                                          MyFrame::OnShowScript)
+                    EVT_BUTTON(ID_SHOW_TRANSLATION_BUTTON,
+                               MyFrame::OnShowTranslation) EVT_BUTTON(ID_HIDE_SCRIPT_BUTTON,
+                                                                      MyFrame::OnHideScript)
+                        EVT_BUTTON(ID_CHECK_DICTATION_BUTTON, MyFrame::OnCheckDictation) EVT_MENU(
+                            ID_PLAY_MENU, MyFrame::OnPlay) EVT_MENU(ID_STOP_MENU, MyFrame::OnStop)
+                            EVT_BUTTON(ID_PREV_LESSON_BUTTON, MyFrame::OnPrevLesson) EVT_MENU(
+                                ID_PREV_LESSON_MENU,
+                                MyFrame::OnPrevLesson) EVT_BUTTON(ID_SEARCH_BACKWARD_BUTTON,
+                                                                  MyFrame::OnSearchBackward)
+                                EVT_BUTTON(ID_SEARCH_FORWARD_BUTTON,
+                                           MyFrame::OnSearchForward) EVT_MENU(ID_NEXT_LESSON_MENU,
+                                                                              MyFrame::OnNextLesson)
+                                    EVT_BUTTON(ID_NEXT_LESSON_BUTTON, MyFrame::OnNextLesson)
+                                        EVT_BUTTON(ID_PLAY_BUTTON, MyFrame::OnPlay)
+                                            EVT_BUTTON(ID_STOP_BUTTON, MyFrame::OnStop) EVT_MENU(
+                                                ID_ANALYSIS_PROGRESS, MyFrame::OnAnalysisProgress)
+                                                EVT_TIMER(ID_REFRESH_TIMER, MyFrame::OnPlaybackTick)
+                                                    EVT_TIMER(ID_REFRESH_TIMER_STREAM_PLAY,
+                                                              MyFrame::OnPlaybackEnd)
+                                                        wxEND_EVENT_TABLE()
 
-MyFrame::MyFrame(const wxString& title)
+                                                            MyFrame::MyFrame(const wxString& title)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE)
 {
     SetIcon(wxIcon(sample_xpm));
@@ -82,6 +86,9 @@ MyFrame::MyFrame(const wxString& title)
     CreateControls();
     CreateMenus();
     CreateStatusLine();
+    // Fitted once the menu bar and the status bar are there, so that they do
+    // not eat into the panel's minimum.
+    m_sizerFrame->SetSizeHints(this);
 }
 
 // Controls are created in tab order; the sizers place them in another order.
@@ -94,9 +101,9 @@ void MyFrame::CreateControls()
     auto* sizerMainPanel = new wxStaticBoxSizer(wxVERTICAL, m_panel, U8("&メインパネル"));
     auto* btnFolder = new wxButton(m_panel, ID_FOLDER_BUTTON, U8("フォルダ"));
     btnFolder->SetMinSize(wxSize(120, 34));
-    m_memopostext = Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition,
-                                           wxDefaultSize, readOnly),
-                            "m_memopostext");
+    m_memopostext =
+        Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, readOnly),
+                "m_memopostext");
     sizerMainPanel->Add(btnFolder, 0, wxEXPAND);
     sizerMainPanel->Add(m_memopostext, 0, wxEXPAND);
 
@@ -104,13 +111,13 @@ void MyFrame::CreateControls()
     auto* btnLeftWave = new wxButton(m_panel, ID_PREV_LESSON_BUTTON, "|<");
     btnLeftWave->SetMinSize(wxSize(40, 20));
     const wxString orders[] = {U8("整順"), U8("乱順")};
-    m_seqOrRandChoice = Checked(new wxChoice(m_panel, wxID_ANY, wxDefaultPosition, wxSize(60, 18),
-                                             2, orders),
-                                "m_seqOrRandChoice");
+    m_seqOrRandChoice =
+        Checked(new wxChoice(m_panel, wxID_ANY, wxDefaultPosition, wxSize(60, 18), 2, orders),
+                "m_seqOrRandChoice");
     m_seqOrRandChoice->SetSelection(0);
-    m_waveNameCtrl = Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition,
-                                            wxDefaultSize, readOnly),
-                             "m_waveNameCtrl");
+    m_waveNameCtrl =
+        Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, readOnly),
+                "m_waveNameCtrl");
     m_waveNameCtrl->SetMinSize(wxSize(160, 20));
     auto* btnPassed = new wxButton(m_panel, ID_PASSED_BUTTON, U8("合格"));
     btnPassed->SetMinSize(wxSize(60, 20));
@@ -118,30 +125,30 @@ void MyFrame::CreateControls()
     btnRightWave->SetMinSize(wxSize(40, 20));
     auto* btnLeftSearch = new wxButton(m_panel, ID_SEARCH_BACKWARD_BUTTON, "|<<<<");
     btnLeftSearch->SetMinSize(wxSize(60, 20));
-    m_searchTextCtrl = Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition,
-                                              wxDefaultSize, centred),
-                               "m_searchTextCtrl");
+    m_searchTextCtrl =
+        Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, centred),
+                "m_searchTextCtrl");
     m_searchTextCtrl->SetMinSize(wxSize(160, 20));
     auto* btnRigthSearch = new wxButton(m_panel, ID_SEARCH_FORWARD_BUTTON, ">>>>|");
     btnRigthSearch->SetMinSize(wxSize(60, 20));
     for (wxWindow* item : std::initializer_list<wxWindow*>{
-             btnLeftWave, m_seqOrRandChoice, m_waveNameCtrl, btnPassed, btnRightWave,
-             btnLeftSearch, m_searchTextCtrl, btnRigthSearch})
+             btnLeftWave, m_seqOrRandChoice, m_waveNameCtrl, btnPassed, btnRightWave, btnLeftSearch,
+             m_searchTextCtrl, btnRigthSearch})
         sizerMoveWave->Add(item, 0, wxEXPAND);
 
-    m_postext = Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                       readOnly),
-                        "m_postext");
-    m_decttext = Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                        centred),
-                         "m_decttext");
+    m_postext =
+        Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, readOnly),
+                "m_postext");
+    m_decttext =
+        Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, centred),
+                "m_decttext");
     m_decttext->SetFocus();
 
     auto* sizerCtrlDectBtns = new wxBoxSizer(wxHORIZONTAL);
     const wxString modes[] = {U8("書き取り"), U8("聴き取り")};
-    m_hearingOrDictChoice = Checked(new wxChoice(m_panel, wxID_ANY, wxDefaultPosition,
-                                                 wxSize(80, 18), 2, modes),
-                                    "m_hearingOrDictChoice");
+    m_hearingOrDictChoice =
+        Checked(new wxChoice(m_panel, wxID_ANY, wxDefaultPosition, wxSize(80, 18), 2, modes),
+                "m_hearingOrDictChoice");
     m_hearingOrDictChoice->SetSelection(0);
     sizerCtrlDectBtns->Add(m_hearingOrDictChoice, 0, wxEXPAND);
     struct ButtonSpec {
@@ -165,9 +172,9 @@ void MyFrame::CreateControls()
 
     auto* sizerLogPanel = new wxStaticBoxSizer(wxVERTICAL, m_panel, U8("&ログパネル"));
     sizerLogPanel->SetMinSize(500, 50);
-    m_lboxLog = Checked(new wxListBox(m_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0,
-                                      nullptr, wxLB_SINGLE),
-                        "m_lboxLog");
+    m_lboxLog = Checked(
+        new wxListBox(m_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE),
+        "m_lboxLog");
     m_lboxLog->SetMinSize(wxSize(500, 50));
     sizerLogPanel->Add(m_lboxLog, 1, wxEXPAND);
 
@@ -190,7 +197,6 @@ void MyFrame::CreateControls()
     m_sizerFrame->Add(m_canvasPanel, 1, wxEXPAND);
     m_sizerFrame->Layout();
     m_panel->SetSizer(m_sizerFrame);
-    m_sizerFrame->SetSizeHints(this);
 }
 
 void MyFrame::CreateMenus()
@@ -216,17 +222,17 @@ void MyFrame::CreateMenus()
     menuBar->Append(makeMenu({{"&フォルダ", "Alt-R", "folder", ID_FOLDER_MENU},
                               {"&終了", "Alt-X", "Quit this program", ID_QUIT}}),
                     U8("&ファイル"));
-    menuBar->Append(makeMenu({{"&合格", "F4", "Passed", ID_PASSED_MENU},
-                              {"&書き取りを確認", "F5", "Check Dict Result",
-                               ID_CHECK_DICTATION_MENU},
-                              {"&スクリプトを表示", "F6", "Show Script", ID_SHOW_SCRIPT_MENU},
-                              {"&訳を表示", "F7", "Show TransScript", ID_SHOW_TRANSLATION_MENU},
-                              {"&スクリプトを非表示", "F8", "Hide Script", ID_HIDE_SCRIPT_MENU},
-                              {"&再生", "F9", "Play sound", ID_PLAY_MENU},
-                              {"&停止", "F10", "Stop sound", ID_STOP_MENU},
-                              {"&|<", "F11", "|<", ID_PREV_LESSON_MENU},
-                              {"&>|", "F12", ">|", ID_NEXT_LESSON_MENU}}),
-                    U8("&メモ"));
+    menuBar->Append(
+        makeMenu({{"&合格", "F4", "Passed", ID_PASSED_MENU},
+                  {"&書き取りを確認", "F5", "Check Dict Result", ID_CHECK_DICTATION_MENU},
+                  {"&スクリプトを表示", "F6", "Show Script", ID_SHOW_SCRIPT_MENU},
+                  {"&訳を表示", "F7", "Show TransScript", ID_SHOW_TRANSLATION_MENU},
+                  {"&スクリプトを非表示", "F8", "Hide Script", ID_HIDE_SCRIPT_MENU},
+                  {"&再生", "F9", "Play sound", ID_PLAY_MENU},
+                  {"&停止", "F10", "Stop sound", ID_STOP_MENU},
+                  {"&|<", "F11", "|<", ID_PREV_LESSON_MENU},
+                  {"&>|", "F12", ">|", ID_NEXT_LESSON_MENU}}),
+        U8("&メモ"));
     menuBar->Append(makeMenu({{"開発者頁の表示", "", "Show dev page", ID_DEV_PAGE_MENU},
                               {"& Quillaby について...", "", "Show about dialog", ID_ABOUT}}),
                     U8("&ヘルプ"));

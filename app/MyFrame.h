@@ -25,13 +25,14 @@ class myCanvasPanel;
 // calls a small unit that does the work, writes the controls back and logs.
 // The implementation is split by subsystem:
 //   MyFrame.cpp           construction, event table, destruction
-//   MyFrameCommands.cpp   quit, about, developer's page, show/hide, redraw
-//   MyFrameLessons.cpp    lesson folder, navigation, search, passing, dictation
+//   MyFrameCommands.cpp   quit, about, developer's page, redraw, analysis start
+//   MyFrameLessons.cpp    lesson folder, navigation, search, passing, script, dictation
 //   MyFrameRecording.cpp  loading a lesson's recording, single-frame analysis
 //   MyFramePlayback.cpp   playback, ticker, end timer, analysis during playback
 //   MyFrameAnalysis.cpp   whole-recording analysis run and pitch tracks
 //   MyFrameListener.cpp   the canvas command interface
-class MyFrame : public wxFrame, public IProcMemoListener {
+class MyFrame : public wxFrame, public IProcMemoListener
+{
 public:
     explicit MyFrame(const wxString& title);
     ~MyFrame() override;
@@ -40,9 +41,6 @@ public:
     void OnQuit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnDevPage(wxCommandEvent& event);
-    void OnShowScript(wxCommandEvent& event);
-    void OnShowTranslation(wxCommandEvent& event);
-    void OnHideScript(wxCommandEvent& event);
     void OnRedraw(wxCommandEvent& event);
     void OnStartAnalysis(wxCommandEvent& event);
     wxString AboutText() const;
@@ -55,6 +53,9 @@ public:
     void OnSearchBackward(wxCommandEvent& event);
     void OnSearchForward(wxCommandEvent& event);
     void OnCheckDictation(wxCommandEvent& event);
+    void OnShowScript(wxCommandEvent& event);
+    void OnShowTranslation(wxCommandEvent& event);
+    void OnHideScript(wxCommandEvent& event);
     // What choosing `folder` in the folder dialog does (also the command-line folder).
     void OpenLessonFolder(const wxString& folder);
     void RebuildLessonList();
@@ -110,10 +111,10 @@ public:
     void ProcSetMemoPriority(int memoId, int priority) override;
     void ProcMemoSummary() override;
     void ProcPitchTrack() override;
-    void ProcShowScript() override;    // MyFrameLessons.cpp
+    void ProcShowScript() override;      // MyFrameLessons.cpp
     void ProcShowTranslation() override; // MyFrameLessons.cpp
-    void ProcHideScript() override;    // MyFrameLessons.cpp
-    void ProcDictationCheck() override; // MyFrameLessons.cpp
+    void ProcHideScript() override;      // MyFrameLessons.cpp
+    void ProcDictationCheck() override;  // MyFrameLessons.cpp
 
     // --- controls (owned by the window hierarchy) ---
     wxPanel* m_panel = nullptr;
@@ -163,6 +164,12 @@ public:
     // --- members added by the lessons code ---
 
     // --- members added by the playback and loading code ---
+    // The presentation steps of a successful load: waveform above, the first
+    // frame's spectrum below.
+    void ShowLoadedRecording();
+    // After a failed load: nothing of the previous lesson may be shown,
+    // redrawn, played or analysed.
+    void ForgetLoadedRecording();
 
     // --- members added by the analysis-run and command code ---
 

@@ -1,14 +1,17 @@
 #include "MyFrame.h"
 
 // Quit: close with force; nothing is saved and no question is asked.
-void MyFrame::OnQuit(wxCommandEvent&) { Close(true); }
+void MyFrame::OnQuit(wxCommandEvent&)
+{
+    Close(true);
+}
 
 // The remaining frame commands come with the command-routing work.
 void MyFrame::OnAbout(wxCommandEvent&) {}
 void MyFrame::OnDevPage(wxCommandEvent&) {}
-void MyFrame::OnShowScript(wxCommandEvent&) {}
-void MyFrame::OnShowTranslation(wxCommandEvent&) {}
-void MyFrame::OnHideScript(wxCommandEvent&) {}
 void MyFrame::OnRedraw(wxCommandEvent&) {}
 void MyFrame::OnStartAnalysis(wxCommandEvent&) {}
-wxString MyFrame::AboutText() const { return {}; }
+wxString MyFrame::AboutText() const
+{
+    return {};
+}

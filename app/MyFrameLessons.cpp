@@ -1,18 +1,322 @@
 #include "MyFrame.h"
 
-// Placeholders until the lesson commands land.
-void MyFrame::OnSelectFolder(wxCommandEvent&) {}
-void MyFrame::OnPassed(wxCommandEvent&) {}
-void MyFrame::OnPrevLesson(wxCommandEvent&) {}
-void MyFrame::OnNextLesson(wxCommandEvent&) {}
-void MyFrame::OnSearchBackward(wxCommandEvent&) {}
-void MyFrame::OnSearchForward(wxCommandEvent&) {}
-void MyFrame::OnCheckDictation(wxCommandEvent&) {}
-void MyFrame::OpenLessonFolder(const wxString&) {}
-void MyFrame::RebuildLessonList() {}
-bool MyFrame::SelectLesson(int) { return false; }
-void MyFrame::CheckDictation() {}
-void MyFrame::ProcShowScript() {}
-void MyFrame::ProcShowTranslation() {}
-void MyFrame::ProcHideScript() {}
-void MyFrame::ProcDictationCheck() {}
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+#include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/textctrl.h>
+
+#include "CWavPara.h"
+#include "DictationCheck.h"
+#include "LessonFolder.h"
+#include "LessonText.h"
+
+namespace
+{
+
+const wxString kScriptExt = ".ScrTrn";
+const int kRandomMax = 32767;
+
+int LessonCount(const wxArrayString& lessons)
+{
+    return static_cast<int>(lessons.size());
+}
+
+// The modulo of the lesson order, taken on unsigned 32-bit numbers.
+int WrapIndex(long long index, int count)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(index) % static_cast<std::uint32_t>(count));
+}
+
+void ReplaceText(wxTextCtrl* control, const wxString& text)
+{
+    control->Clear();
+    control->ChangeValue(text);
+}
+
+} // namespace
+
+// --- choosing the folder ---
+
+void MyFrame::OnSelectFolder(wxCommandEvent&)
+{
+    if (m_lastFolder.empty())
+        m_lastFolder = wxGetCwd();
+    wxDirDialog dialog(this, "Select folder", m_lastFolder,
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
+                       "wxDirCtrl");
+    if (dialog.ShowModal() != wxID_OK) {
+        wxLogMessage("please select folder.");
+        return;
+    }
+    OpenLessonFolder(dialog.GetPath());
+}
+
+void MyFrame::OpenLessonFolder(const wxString& folder)
+{
+    m_lessonFolder = folder;
+    wxLogMessage("Selected path: %s", m_lessonFolder);
+    m_lastFolder = m_lessonFolder;
+    RebuildLessonList();
+    if (m_lessonList.empty()) {
+        wxLogMessage("not found, *.ScrTrn file");
+        return;
+    }
+    if (SelectLesson(0)) {
+        m_decttext->SetFocus();
+        wxCommandEvent none;
+        PlayRange(none);
+    }
+}
+
+void MyFrame::RebuildLessonList()
+{
+    m_lessonList = LessonFolder(m_lessonFolder).ListLessons();
+}
+
+// --- the current lesson ---
+
+bool MyFrame::SelectLesson(int index)
+{
+    if (index < 0 || index >= LessonCount(m_lessonList))
+        return false;
+    wxCommandEvent none;
+    OnStop(none);
+
+    const wxString& stem = m_lessonList[index];
+    m_wavePath = stem + ".wav";
+    m_waveName = wxFileName(m_wavePath).GetFullName();
+
+    LessonText text;
+    if (!ReadLessonText(stem + kScriptExt, text))
+        wxLogMessage("script and trans file read failed.");
+    m_scriptText = text.script;
+    m_translationText = text.translation;
+    m_lessonIndex = index;
+
+    ReplaceText(m_memopostext, wxString::Format("%d / %d", index + 1, LessonCount(m_lessonList)));
+    ReplaceText(m_waveNameCtrl, m_waveName);
+    m_postext->Clear();
+    m_decttext->Clear();
+    LoadCurrentLesson();
+    return true;
+}
+
+// --- navigation ---
+
+namespace
+{
+
+enum class Step { Previous, Next };
+
+// The index the previous or next command goes to; -1 when there is no lesson.
+int StepIndex(Step step, bool random, int current, int count)
+{
+    if (count == 0)
+        return -1;
+    long long index = 0;
+    if (random) {
+        // Both directions draw the same way: the next value of the process's
+        // random generator past the current lesson. The draw is kept to
+        // 0 ... 32767 where the C library's generator reaches further.
+        index = static_cast<long long>(std::rand() % (kRandomMax + 1)) + current;
+    } else if (step == Step::Previous) {
+        index = current - 1;
+        if (index < 0)
+            index += count;
+    } else {
+        index = current + 1;
+    }
+    return WrapIndex(index, count);
+}
+
+} // namespace
+
+void MyFrame::OnPrevLesson(wxCommandEvent&)
+{
+    const int index = StepIndex(Step::Previous, m_seqOrRandChoice->GetSelection() == 1,
+                                m_lessonIndex, LessonCount(m_lessonList));
+    if (index >= 0 && SelectLesson(index)) {
+        wxCommandEvent none;
+        PlayRange(none);
+    }
+}
+
+void MyFrame::OnNextLesson(wxCommandEvent&)
+{
+    const int index = StepIndex(Step::Next, m_seqOrRandChoice->GetSelection() == 1, m_lessonIndex,
+                                LessonCount(m_lessonList));
+    if (index >= 0 && SelectLesson(index)) {
+        wxCommandEvent none;
+        PlayRange(none);
+    }
+}
+
+// --- search ---
+
+namespace
+{
+
+void SearchLessons(MyFrame& frame, SearchDirection direction)
+{
+    const wxString text = frame.m_searchTextCtrl->GetValue();
+    if (frame.m_lessonList.empty() || text.empty())
+        return;
+    const int found = FindLesson(frame.m_lessonList, frame.m_lessonIndex, text, direction);
+    if (found < 0) {
+        wxLogMessage("not found.");
+        return;
+    }
+    if (frame.SelectLesson(found)) {
+        wxCommandEvent none;
+        frame.PlayRange(none);
+    }
+}
+
+} // namespace
+
+void MyFrame::OnSearchBackward(wxCommandEvent&)
+{
+    SearchLessons(*this, SearchDirection::Backward);
+}
+
+void MyFrame::OnSearchForward(wxCommandEvent&)
+{
+    SearchLessons(*this, SearchDirection::Forward);
+}
+
+// --- passing ---
+
+void MyFrame::OnPassed(wxCommandEvent&)
+{
+    if (m_lessonIndex < 0 || m_lessonIndex >= LessonCount(m_lessonList)) {
+        wxLogMessage("not found, file index.");
+        return;
+    }
+    wxCommandEvent none;
+    OnStop(none);
+
+    const wxString stem = m_lessonList[m_lessonIndex];
+    const PassOutcome outcome = LessonFolder(m_lessonFolder).PassLesson(stem, [this] {
+        if (m_wavePara)
+            m_wavePara->Close();
+    });
+    if (outcome.passedDirExisted)
+        wxLogMessage("always, exist dir for passed file.");
+    else if (outcome.passedDirMade)
+        wxLogMessage("made dir for passed file.");
+
+    switch (outcome.result) {
+    case PassResult::CannotMakeDir:
+        wxLogMessage("Something wrong, Couldn't make dir for passed file.");
+        return;
+    case PassResult::NoName:
+        wxLogMessage("Something wrong, Could not deciding dirbase.");
+        return;
+    case PassResult::DestinationExists:
+        wxLogMessage("exist same name file in passed dir, please check this.");
+        return;
+    case PassResult::CopyFailed:
+    case PassResult::DeleteFailed:
+        wxLogMessage("file move failed, please check this.");
+        // The recording was closed for the move that did not happen: open it again.
+        if (outcome.recordingReleased)
+            LoadCurrentLesson();
+        return;
+    case PassResult::PassedLeftWav:
+        wxLogMessage("could not delete %s; the lesson is in passed.", stem + ".wav");
+        break;
+    case PassResult::Passed:
+        break;
+    }
+
+    RebuildLessonList();
+    if (m_lessonList.empty()) {
+        wxLogMessage("not found, *.ScrTrn file");
+        return;
+    }
+    // The lesson that followed the passed one now has its index.
+    m_lessonIndex = std::min(m_lessonIndex, LessonCount(m_lessonList) - 1);
+    if (SelectLesson(m_lessonIndex)) {
+        m_decttext->SetFocus();
+        PlayRange(none);
+        wxLogMessage("You passed.");
+    }
+}
+
+// --- script, translation and dictation check ---
+
+void MyFrame::OnShowScript(wxCommandEvent&)
+{
+    m_scriptShown = true;
+    ProcShowScript();
+}
+
+void MyFrame::OnShowTranslation(wxCommandEvent&)
+{
+    m_scriptShown = true;
+    ProcShowTranslation();
+}
+
+void MyFrame::OnHideScript(wxCommandEvent&)
+{
+    m_scriptShown = false;
+    ProcHideScript();
+}
+
+namespace
+{
+
+// The script line is a single-line control: a line end would show as a
+// symbol there, so the text is shown without it.
+void ShowLine(wxTextCtrl* line, const wxString& text)
+{
+    wxString shown(text);
+    if (shown.EndsWith("\n"))
+        shown.RemoveLast();
+    ReplaceText(line, shown);
+    line->Refresh(true);
+    line->Update();
+}
+
+} // namespace
+
+void MyFrame::ProcShowScript()
+{
+    ShowLine(m_postext, m_scriptText);
+}
+
+void MyFrame::ProcShowTranslation()
+{
+    ShowLine(m_postext, m_translationText);
+}
+
+void MyFrame::ProcHideScript()
+{
+    ShowLine(m_postext, wxString());
+}
+
+void MyFrame::ProcDictationCheck()
+{
+    CheckDictation();
+}
+
+void MyFrame::OnCheckDictation(wxCommandEvent&)
+{
+    CheckDictation();
+}
+
+void MyFrame::CheckDictation()
+{
+    const std::optional<wxString> result = CheckDictationText(m_scriptText, m_decttext->GetValue());
+    if (!result)
+        return;
+    ReplaceText(m_postext, *result);
+    m_scriptShown = false;
+}

@@ -1,5 +1,155 @@
 #include "MyFrame.h"
 
-// Placeholders until loading lands.
-void MyFrame::LoadCurrentLesson() {}
-void MyFrame::AnalyseSingleFrame(int) {}
+#include <wx/log.h>
+
+#include "AnalysisParameters.h"
+#include "CSound.h"
+#include "CWavPara.h"
+#include "CWorkMemory.h"
+#include "FrameAnalysis.h"
+#include "myCanvasPanel.h"
+
+namespace
+{
+
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+constexpr int kLowestPlayableFreq = 16000;
+
+// A lesson path that names the lesson's memo, script or translation file
+// stands for its recording: the last ".wmo" (else ".txt", else ".trn") and
+// everything after it become ".wav".
+wxString RecordingPathOf(const wxString& lessonPath)
+{
+    for (const char* other : {".wmo", ".txt", ".trn"}) {
+        const size_t at = lessonPath.rfind(other);
+        if (at != wxString::npos)
+            return lessonPath.substr(0, at) + ".wav";
+    }
+    return lessonPath;
+}
+
+void LogOpenFailure(int code)
+{
+    wxLogMessage("%s", U8("ファイルの読み込みに失敗しました。"));
+    if (code == 4)
+        wxLogMessage("%s", U8("wavファイルのチャンネル数は1か2になるようにしてください。"));
+    else if (code == 5)
+        wxLogMessage("%s", U8("wavファイルの量子化数は16になるようにしてください。"));
+}
+
+// After a failed load the canvases must not show, redraw or play the previous
+// lesson: they are blanked, forget the arrays they borrowed (which the failed
+// load may have freed) and take no mouse input.
+void BlankCanvas(myCanvasPanel& canvas)
+{
+    canvas.m_mouseEnabled = false;
+    canvas.ForgetRangeShading();
+    canvas.RestorePlayCursorColumn();
+    canvas.m_waveSamples = nullptr;
+    canvas.m_waveCount = 0;
+    canvas.m_spectrum = nullptr;
+    canvas.m_spectrumCount = 0;
+    canvas.m_tfData = nullptr;
+    canvas.m_tfFrames = 0;
+    canvas.m_pitchTrack = nullptr;
+    canvas.m_powerOnPitch = nullptr;
+    canvas.m_powerTrack = nullptr;
+    canvas.m_powerOnHarmonics = nullptr;
+    canvas.m_pitchCount = 0;
+    canvas.m_displayMode = 0;
+    canvas.m_playStart = 0;
+    canvas.m_playLength = 0;
+    canvas.ResetCanvas();
+    canvas.Refresh(true);
+    canvas.Update();
+}
+
+} // namespace
+
+void MyFrame::LoadCurrentLesson()
+{
+    if (m_wavePath.empty() || m_waveName.empty())
+        return;
+    m_wavePath = RecordingPathOf(m_wavePath);
+    if (m_wavePath.find(".wav") == wxString::npos)
+        wxLogMessage("%s", U8("wavデータの拡張子が.wavではありません。"));
+    // The path is data, not a format: a percent sign in it is logged as is.
+    wxLogMessage("%s", m_wavePath + U8(" を読み込みます。"));
+    Refresh();
+    Update();
+
+    // From here on the previous recording is gone; until the load completes
+    // nothing may play or analyse.
+    m_recordingReady = false;
+    m_wavePara = std::make_unique<CWavPara>();
+    const int openResult = m_wavePara->Open(std::string(m_wavePath.fn_str()));
+    if (openResult != 0) {
+        LogOpenFailure(openResult);
+        ForgetLoadedRecording();
+        return;
+    }
+    if (m_wavePara->m_sampleFreq < kLowestPlayableFreq)
+        wxLogMessage("too low SamplFreq to play sound.");
+
+    switch (SetAnalysisParameters(*m_wavePara, *m_workPara)) {
+    case 0:
+        break;
+    case 1:
+        wxLogMessage("%s", U8("記憶領域の確保に失敗しました。"));
+        ForgetLoadedRecording();
+        return;
+    default:
+        wxLogMessage("%s", U8("パラメータに不整合がありました。"));
+        ForgetLoadedRecording();
+        return;
+    }
+    // The analysis block, then its analysed span into the working memory.
+    if (!FillSpanSamples(*m_wavePara, *m_workPara)) {
+        wxLogMessage("Something Wrong, not found file descriptor. please restart this app.");
+        ForgetLoadedRecording();
+        return;
+    }
+    AnalyseSingleFrame(0);
+    ShowLoadedRecording();
+    m_recordingReady = true;
+}
+
+void MyFrame::ShowLoadedRecording()
+{
+    wxLogMessage("%s", U8("パラメータを表示します。"));
+    m_canvasPanelUp->m_mouseEnabled = true;
+    m_canvasPanelUp->ResetCanvas();
+    m_canvasPanel->m_mouseEnabled = true;
+    m_canvasPanel->ResetCanvas();
+
+    m_canvasPanelUp->ForgetRangeShading();
+    m_canvasPanelUp->DrawWave(m_workPara->m_spanSamples.data(), m_workPara->m_executionSize,
+                              static_cast<double>(m_wavePara->m_maxSample),
+                              static_cast<double>(m_wavePara->m_minSample));
+    const ShownBins bins = ShownBinRange(*m_wavePara, *m_workPara);
+    m_canvasPanel->DrawSpectrum(m_workPara->m_restoredDb.data(), m_workPara->m_ssftSize / 2,
+                                bins.low, bins.high, m_wavePara->m_dbLow, m_wavePara->m_dbHigh);
+    Refresh();
+    Update();
+}
+
+void MyFrame::ForgetLoadedRecording()
+{
+    m_recordingReady = false;
+    // A cursor still running would be drawn over a canvas with no waveform.
+    m_refreshTimer->Stop();
+    m_refreshTimerStreamPlay->Stop();
+    m_playRemainMs = m_playCursorPos = m_playCursorStep = 0;
+    CSound::Stop();
+    BlankCanvas(*m_canvasPanelUp);
+    BlankCanvas(*m_canvasPanel);
+}
+
+void MyFrame::AnalyseSingleFrame(int position)
+{
+    AnalyseFrameAt(*m_workPara, position, m_wavePara->m_noiseParameter);
+}

@@ -5,7 +5,8 @@
 // How a canvas asks its owner to act. The frame implements it as its second
 // base; the canvas never reaches the frame any other way. The order of the
 // operations is part of the interface and stays as it is.
-class IProcMemoListener {
+class IProcMemoListener
+{
 public:
     virtual ~IProcMemoListener() = default;
 

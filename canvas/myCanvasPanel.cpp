@@ -1,13 +1,36 @@
 #include "myCanvasPanel.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
+#include "CanvasMenus.h"
 #include "IProcMemoListener.h"
 
-wxBEGIN_EVENT_TABLE(myCanvasPanel, wxPanel)
-    EVT_PAINT(myCanvasPanel::OnPaint)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(myCanvasPanel, wxPanel) EVT_PAINT(myCanvasPanel::OnPaint)
+    EVT_MOUSE_EVENTS(myCanvasPanel::OnMouseEvent) EVT_MENU(CanvasMenuId::kPlay,
+                                                           myCanvasPanel::OnPopupPlay)
+        EVT_MENU(CanvasMenuId::kStop, myCanvasPanel::OnPopupStop)
+            EVT_MENU(CanvasMenuId::kRedraw, myCanvasPanel::OnPopupRedraw)
+                EVT_MENU(CanvasMenuId::kStartTimeFreq, myCanvasPanel::OnPopupStartTimeFreq)
+                    EVT_MENU(CanvasMenuId::kShowScript, myCanvasPanel::OnPopupShowScript)
+                        EVT_MENU(CanvasMenuId::kShowTranslation,
+                                 myCanvasPanel::OnPopupShowTranslation)
+                            EVT_MENU(CanvasMenuId::kHideScript, myCanvasPanel::OnPopupHideScript)
+                                EVT_MENU(CanvasMenuId::kDictationCheck,
+                                         myCanvasPanel::OnPopupDictationCheck) wxEND_EVENT_TABLE()
+
+    // A bitmap or image that cannot be made leaves nothing to draw on: stop with
+    // an assertion that names the member.
+    void myCanvasPanel::RequireMade(bool made, const char* member)
+{
+    if (made)
+        return;
+    wxFAIL_MSG(wxString::Format("%s could not be created (myCanvasPanel)", member));
+    std::abort();
+}
 
 myCanvasPanel::myCanvasPanel(wxWindow* parent, IProcMemoListener* listener)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel"),
@@ -18,19 +41,72 @@ myCanvasPanel::myCanvasPanel(wxWindow* parent, IProcMemoListener* listener)
 
 myCanvasPanel::~myCanvasPanel() = default;
 
+CanvasGeometry myCanvasPanel::BitmapGeometry() const
+{
+    return {m_camvasBitmap->GetWidth(), m_camvasBitmap->GetHeight()};
+}
+
+// A window that has no area yet still gets a 1 x 1 bitmap, so that there is
+// always something to draw into and paint.
+void myCanvasPanel::MakeBitmap(int width, int height, bool clear)
+{
+    m_camvasBitmap = std::make_unique<wxBitmap>(std::max(width, 1), std::max(height, 1));
+    RequireMade(m_camvasBitmap->IsOk(), "m_camvasBitmap");
+    if (clear) {
+        wxMemoryDC dc(*m_camvasBitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+    }
+}
+
+wxImage myCanvasPanel::BitmapImage() const
+{
+    wxImage image = m_camvasBitmap->ConvertToImage();
+    RequireMade(image.IsOk(), "m_camvasBitmap");
+    return image;
+}
+
+void myCanvasPanel::ReplaceBitmap(const wxImage& image)
+{
+    m_camvasBitmap = std::make_unique<wxBitmap>(image);
+    RequireMade(m_camvasBitmap->IsOk(), "m_camvasBitmap");
+}
+
 void myCanvasPanel::ResetCanvas()
 {
     const wxSize size = GetSize();
-    m_camvasBitmap = std::make_unique<wxBitmap>(std::max(size.x, 1), std::max(size.y, 1));
-    wxASSERT_MSG(m_camvasBitmap->IsOk(), "m_camvasBitmap");
-    wxMemoryDC dc(*m_camvasBitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxWHITE_BRUSH);
-    dc.DrawRectangle(2, 2, size.x - 4, size.y - 4);
+    MakeBitmap(size.x, size.y, true);
+    {
+        wxMemoryDC dc(*m_camvasBitmap);
+        MakePixelExact(dc);
+        dc.SetPen(CanvasPen(*wxBLACK, 1));
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.DrawRectangle(2, 2, size.x - 4, size.y - 4);
+    }
     m_bitmapWidth = size.x;
     m_bitmapHeight = size.y;
+    ForgetPlayCursor();
+}
+
+bool myCanvasPanel::PrepareBitmap()
+{
+    const wxSize size = GetSize();
+    if (m_camvasBitmap && size.x == m_bitmapWidth && size.y == m_bitmapHeight)
+        return false;
+    m_bitmapWidth = size.x;
+    m_bitmapHeight = size.y;
+    MakeBitmap(size.x, size.y, true);
+    return true;
+}
+
+// Without a bitmap there is nothing matching the window: the user is asked to
+// redraw, which makes one.
+bool myCanvasPanel::IsSizeChanged() const
+{
+    if (!m_camvasBitmap)
+        return true;
+    const wxSize size = GetSize();
+    return size.x != m_camvasBitmap->GetWidth() || size.y != m_camvasBitmap->GetHeight();
 }
 
 void myCanvasPanel::OnPaint(wxPaintEvent&)
@@ -38,27 +114,126 @@ void myCanvasPanel::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     if (!m_camvasBitmap) {
         const wxSize size = GetSize();
-        m_camvasBitmap = std::make_unique<wxBitmap>(std::max(size.x, 1), std::max(size.y, 1));
+        MakeBitmap(size.x, size.y, false);
     }
     wxMemoryDC source(*m_camvasBitmap);
     dc.Blit(0, 0, m_camvasBitmap->GetWidth(), m_camvasBitmap->GetHeight(), &source, 0, 0, wxCOPY,
             true);
 }
 
-// The drawing operations below are completed by the canvas renderers.
-void myCanvasPanel::DrawWave(const double*, int, double, double) {}
-void myCanvasPanel::RedrawWaveIfResized() {}
-void myCanvasPanel::DrawFrequencyScale(int, int, int) {}
-void myCanvasPanel::DrawTimeFrequency(const double*, int, int, int, int, int, int, double, double) {}
-void myCanvasPanel::DrawPitchOverlay(const double*, int, double, double, const double*,
-                                     const double*, const double*)
+void myCanvasPanel::DrawWave(const double* samples, int count, double top, double bottom)
 {
+    m_waveSamples = samples;
+    m_waveCount = count;
+    m_waveTop = top;
+    m_waveBottom = bottom;
+    m_playStart = 0;
+    m_playLength = count;
+    PrepareBitmap();
+    RenderWaveLayer();
+    m_waveEmpty = 0;
+    m_displayMode = 0;
 }
-void myCanvasPanel::DrawSpectrum(const double*, int, int, int, double, double) {}
-void myCanvasPanel::RedrawDisplayIfResized() {}
-void myCanvasPanel::DrawPlayCursor(int) {}
-void myCanvasPanel::RestorePlayCursorColumn() {}
-void myCanvasPanel::RestoreRangeShading() {}
-void myCanvasPanel::ForgetRangeShading() {}
-bool myCanvasPanel::IsSizeChanged() const { return false; }
-bool myCanvasPanel::PrepareBitmap() { return false; }
+
+void myCanvasPanel::RedrawWaveIfResized()
+{
+    if (!PrepareBitmap())
+        return;
+    RenderWaveLayer();
+    if (m_archImage || m_shadeX != 0 || m_shadeCanvasWidth != 0) {
+        int x = m_shadeX;
+        int n = m_shadeWidth;
+        const int oldWidth = m_shadeCanvasWidth;
+        ForgetRangeShading();
+        const int newWidth = GetSize().x;
+        if (oldWidth != 0 && newWidth != oldWidth) {
+            x = static_cast<int>(static_cast<long long>(x) * newWidth / oldWidth);
+            n = static_cast<int>(static_cast<long long>(n) * newWidth / oldWidth);
+        }
+        ShadeColumns(x, n);
+    }
+    Refresh(true);
+    Update();
+}
+
+void myCanvasPanel::DrawFrequencyScale(int sampleRate, int low, int high)
+{
+    m_sampleRate = sampleRate;
+    m_rangeLow = low;
+    m_rangeHigh = high;
+    PrepareBitmap();
+    RenderFrequencyTicksLayer();
+}
+
+void myCanvasPanel::DrawTimeFrequency(const double* data, int frames, int bins, int sampleRate,
+                                      int hop, int low, int high, double bottomLevel,
+                                      double topLevel)
+{
+    m_tfData = data;
+    m_tfFrames = frames;
+    m_tfBins = bins;
+    m_sampleRate = sampleRate;
+    m_hopSize = hop;
+    m_rangeLow = low;
+    m_rangeHigh = high;
+    m_levelBottom = bottomLevel;
+    m_levelTop = topLevel;
+    PrepareBitmap();
+    RenderTimeFrequencyLayer();
+    m_displayMode = 2;
+}
+
+void myCanvasPanel::DrawPitchOverlay(const double* pitchTrack, int count, double pitchTop,
+                                     double pitchBottom, const double* powerOnPitch,
+                                     const double* powerTrack, const double* powerOnHarmonics)
+{
+    if (m_tfData == nullptr)
+        return;
+    m_pitchTrack = pitchTrack;
+    m_pitchCount = count;
+    m_pitchTop = pitchTop;
+    m_pitchBottom = pitchBottom;
+    m_powerOnPitch = powerOnPitch;
+    m_powerTrack = powerTrack;
+    m_powerOnHarmonics = powerOnHarmonics;
+    PrepareBitmap();
+    RenderPitchOverlayLayer();
+}
+
+void myCanvasPanel::DrawSpectrum(const double* spectrum, int count, int lowBin, int highBin,
+                                 double bottomLevel, double topLevel)
+{
+    m_spectrum = spectrum;
+    m_spectrumCount = count;
+    m_rangeLow = lowBin;
+    m_rangeHigh = highBin;
+    m_levelBottom = bottomLevel;
+    m_levelTop = topLevel;
+    PrepareBitmap();
+    RenderSpectrumLayer();
+    m_displayMode = 1;
+}
+
+void myCanvasPanel::RedrawDisplayIfResized()
+{
+    if (!PrepareBitmap())
+        return;
+    if (m_displayMode == 1) {
+        RenderSpectrumLayer();
+    } else {
+        RenderFrequencyTicksLayer();
+        RenderTimeFrequencyLayer();
+        RenderPitchOverlayLayer();
+    }
+    Refresh(true);
+    Update();
+}
+
+void myCanvasPanel::DrawPlayCursor(int position)
+{
+    if (m_waveCount <= 0)
+        return;
+    const int width = GetSize().x;
+    PaintCursorColumn(TruncToPixel(static_cast<double>(width - 4) * position / m_waveCount) + 2);
+    Refresh(true);
+}

@@ -4,7 +4,10 @@
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
+
+#include "CanvasPainter.h"
 
 class IProcMemoListener;
 
@@ -12,30 +15,56 @@ class IProcMemoListener;
 // m_camvasBitmap; painting only blits it. The arrays handed to the Draw
 // operations are borrowed from the analysis working memory and never freed
 // here: the caller keeps them alive while the canvas may redraw from them.
-class myCanvasPanel : public wxPanel {
+class myCanvasPanel : public wxPanel
+{
 public:
     myCanvasPanel(wxWindow* parent, IProcMemoListener* listener);
     ~myCanvasPanel() override;
 
+    // A blank picture of the window's size: white with the black plot frame.
     void ResetCanvas();
+    // Shows a waveform (raw sample values; top and bottom map to the plot's
+    // edges) and selects all of it as the playback range.
     void DrawWave(const double* samples, int count, double top, double bottom);
+    // After a size change: the stored waveform again, the range shading scaled
+    // to the new width. Otherwise nothing.
     void RedrawWaveIfResized();
+    // Black plot with the white frequency axis and its ticks (Hz).
     void DrawFrequencyScale(int sampleRate, int low, int high);
+    // The grey-level image of a frame-major dB map (frames x bins), with its
+    // Hz labels; levels bottomLevel .. topLevel run from black to white.
     void DrawTimeFrequency(const double* data, int frames, int bins, int sampleRate, int hop,
                            int low, int high, double bottomLevel, double topLevel);
+    // Pitch (Hz per frame, below 5 = none) and power tracks (0..1 per frame,
+    // each may be null) over the image, with legend and pitch ticks. Nothing
+    // before a DrawTimeFrequency.
     void DrawPitchOverlay(const double* pitchTrack, int count, double pitchTop, double pitchBottom,
                           const double* powerOnPitch, const double* powerTrack,
                           const double* powerOnHarmonics);
+    // One spectrum in dB as a curve over bins lowBin .. highBin; refreshes.
     void DrawSpectrum(const double* spectrum, int count, int lowBin, int highBin,
                       double bottomLevel, double topLevel);
+    // After a size change: the spectrum, or the scale, image and tracks,
+    // again from the stored inputs. Otherwise nothing.
     void RedrawDisplayIfResized();
+    // Moves the black play cursor to the column of sample `position`.
     void DrawPlayCursor(int position);
+    // Removes the play cursor, putting back what it covered.
     void RestorePlayCursorColumn();
+    // Removes the range shading, putting back what it covered.
     void RestoreRangeShading();
+    // Drops the saved shading without changing the picture.
     void ForgetRangeShading();
+    // True when the window no longer has the picture's size.
     bool IsSizeChanged() const;
 
+    // Makes a new white picture when there is none or the window size
+    // changed (true); otherwise keeps the old one (false).
     bool PrepareBitmap();
+
+    // The popup menu a right press opens on this canvas in its present state
+    // (which canvas, display mode, size changed or not). The caller shows it.
+    std::unique_ptr<wxMenu> MakePopupMenu() const;
 
     wxWindow* m_parentPanel;
     int m_bitmapWidth = 0;
@@ -86,6 +115,46 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
+    void OnMouseEvent(wxMouseEvent& event);
+
+    // Popup command handlers: each forwards to the listener.
+    void OnPopupPlay(wxCommandEvent& event);
+    void OnPopupStop(wxCommandEvent& event);
+    void OnPopupRedraw(wxCommandEvent& event);
+    void OnPopupStartTimeFreq(wxCommandEvent& event);
+    void OnPopupShowScript(wxCommandEvent& event);
+    void OnPopupShowTranslation(wxCommandEvent& event);
+    void OnPopupHideScript(wxCommandEvent& event);
+    void OnPopupDictationCheck(wxCommandEvent& event);
+
+    // Bitmap and pixel layer (myCanvasPanel.cpp).
+    static void RequireMade(bool made, const char* member);
+    CanvasGeometry BitmapGeometry() const;
+    void MakeBitmap(int width, int height, bool clear);
+    wxImage BitmapImage() const;
+    void ReplaceBitmap(const wxImage& image);
+    void ForgetPlayCursor();
+
+    // Renderers over the stored inputs (myCanvasPanelRender.cpp).
+    void RenderWaveLayer();
+    void RenderSpectrumLayer();
+    void RenderFrequencyTicksLayer();
+    void RenderTimeFrequencyLayer();
+    void RenderPitchOverlayLayer();
+    void ShadeColumns(int x, int n);
+    void PaintCursorColumn(int x);
+
+    // Mouse handling (myCanvasPanelMouse.cpp).
+    bool RefuseIfSizeChanged();
+    void HandleRangeSetting(wxMouseEvent& event);
+    void HandleDisplayCanvas(wxMouseEvent& event);
+    void StartRangeSetting(const wxPoint& point);
+    void FinishRangeSetting(const wxPoint& point);
+    void SetPlaybackRange(int left, int right);
+    void ShowPopupMenu(const wxPoint& point);
+    void NotifyStop();
+    // Calls a listener operation when there is a listener.
+    void Forward(void (IProcMemoListener::*operation)());
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The process's one audio output, on SDL. A sound is played by opening the
+// device in the sound's own format (so SDL, not this program, converts if the
+// hardware needs it) and closed again by Stop, which makes stopping immediate
+// and lets each sound start on a fresh device. All calls come from the GUI
+// thread; only the fill callback runs on SDL's audio thread.
+class AudioDevice
+{
+public:
+    // Interleaved signed 16-bit little-endian frames, shared with the sound
+    // that owns them so the audio thread never reads freed memory.
+    struct Pcm {
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        int sampleFreq = 0;
+        int channels = 0;
+    };
+
+    static AudioDevice& Instance();
+
+    // Stops what plays, then starts `pcm` and returns at once. False when SDL
+    // or the device cannot be opened; the reason is kept for one report.
+    bool Play(Pcm pcm);
+    // Silences the sound at once: once this returns, nothing more of it is
+    // handed to the device.
+    void Stop();
+    // Stops and closes SDL's audio; a later Play starts it again.
+    void Shutdown();
+
+    // The reason of the first failure since start-up, once; empty afterwards.
+    std::string TakeUnreportedFailure();
+
+    // Milliseconds from the last Play to the moment its first sample was
+    // handed to the device; negative until that has happened.
+    double LastStartLatencyMs() const;
+    // That moment on the steady clock, in nanoseconds; negative until then.
+    int64_t FirstSampleNs() const { return m_firstSampleNs; }
+
+private:
+    AudioDevice() = default;
+    ~AudioDevice();
+    AudioDevice(const AudioDevice&) = delete;
+    AudioDevice& operator=(const AudioDevice&) = delete;
+
+    bool EnsureInitialised();
+    bool Fail(const std::string& why);
+    static void Fill(void* self, uint8_t* stream, int len);
+
+    bool m_initialised = false;
+    bool m_initFailed = false;
+    bool m_failureReported = false;
+    std::string m_failure;
+    uint32_t m_device = 0; // SDL_AudioDeviceID; 0 while closed
+
+    // Read by the audio thread; changed only while the device is closed or locked.
+    Pcm m_pcm;
+    std::size_t m_played = 0;
+
+    std::atomic<int64_t> m_playCalledNs{0};
+    std::atomic<int64_t> m_firstSampleNs{-1};
+};

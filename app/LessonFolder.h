@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+// How passing a lesson ended. Every result but Passed and PassedLeftWav
+// leaves both of the lesson's files where they were.
+enum class PassResult {
+    Passed,            // both files are in `passed` and gone from the folder
+    PassedLeftWav,     // both files are in `passed`; the old `.wav` could not be deleted
+    CannotMakeDir,     // `passed` does not exist and cannot be created
+    NoName,            // the lesson path has no file name
+    DestinationExists, // `passed` already holds a file of the same name
+    CopyFailed,        // a copy could not be made complete; the copies are removed
+    DeleteFailed,      // the old `.ScrTrn` could not be deleted; the copies are removed
+};
+
+struct PassOutcome {
+    PassResult result = PassResult::CannotMakeDir;
+    bool passedDirExisted = false;  // `passed` was there before
+    bool passedDirMade = false;     // this command created `passed`
+    bool recordingReleased = false; // the release callback ran
+};
+
+// A folder of lessons. A lesson is stem + ".ScrTrn" (the script and the
+// translation) and stem + ".wav" (the recording); passed lessons move into
+// the sub-folder `passed`.
+class LessonFolder
+{
+public:
+    explicit LessonFolder(const wxString& folder);
+
+    // The lessons as full paths without extension, in the order a file
+    // manager shows their names (digits compare as numbers). Empty when the
+    // folder does not exist.
+    wxArrayString ListLessons() const;
+
+    wxString PassedFolder() const;
+
+    // Moves a lesson into `passed` without ever losing it: both files are
+    // copied and each copy checked complete before any original is deleted;
+    // on a failure only the copies this call made are removed.
+    // `releaseRecording` runs just before the originals are deleted, so the
+    // program can close the recording it holds open.
+    PassOutcome PassLesson(const wxString& stem,
+                           const std::function<void()>& releaseRecording) const;
+
+private:
+    wxString m_folder;
+};
+
+enum class SearchDirection { Backward, Forward };
+
+// Looks through the lessons' scripts and translations for `text`, A-Z
+// without regard to case, starting next to `current` and visiting every
+// lesson once, the current one last. A `.ScrTrn` file that cannot be read is
+// skipped. Returns the index of the first match, or -1.
+int FindLesson(const wxArrayString& lessons, int current, const wxString& text,
+               SearchDirection direction);
