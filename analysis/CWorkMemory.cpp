@@ -11,9 +11,11 @@ namespace
 // could not be meant for a recording of 441,000 samples).
 constexpr long long kLargestArray = std::numeric_limits<int>::max();
 
+// Frames are powers of two from 4 to 65,536 samples (the program uses 2048
+// and 4096).
 bool IsFrameSize(int n)
 {
-    return n >= 4 && (n & (n - 1)) == 0;
+    return n >= 4 && n <= 65536 && (n & (n - 1)) == 0;
 }
 
 } // namespace

@@ -10,8 +10,8 @@ public:
     CWorkMemory() = default;
     virtual ~CWorkMemory() = default;
 
-    // Sizes every array for frames of frameSize samples (a power of two of at
-    // least 4), `frames` frames `interval` samples apart, from `available`
+    // Sizes every array for frames of frameSize samples (a power of two from
+    // 4 to 65,536), `frames` frames `interval` samples apart, from `available`
     // samples. 0 success; 1 allocation failure (object left empty); 2 too few
     // samples for the span, fewer than one frame, or an unusable frame size or
     // interval (nothing changed). All-or-nothing.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace
@@ -140,17 +141,21 @@ bool RestoreFrame(const double* frame, double* re, double* im, int n, int subSiz
     if (!ValidSettings(n, subSize, last, first)) {
         return false;
     }
+    try {
+        if (subSize == kSubSize && first == kSubFirstBin && last == kSubLastBin) {
+            FrameRestorer(n).Restore(frame, noise, re, im, out);
+        } else {
+            std::fill(out, out + n, 0.0);
+            if (IsSilentFrame(frame, n)) {
+                std::fill(out, out + n / 2, -1.0);
+            } else {
+                RestoreWithSettings(frame, re, im, n, subSize, last, first, out, noise);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false; // no room for the work arrays of so large a frame
+    }
     *half = n / 2;
-    if (subSize == kSubSize && first == kSubFirstBin && last == kSubLastBin) {
-        FrameRestorer(n).Restore(frame, noise, re, im, out);
-        return true;
-    }
-    std::fill(out, out + n, 0.0);
-    if (IsSilentFrame(frame, n)) {
-        std::fill(out, out + n / 2, -1.0);
-        return true;
-    }
-    RestoreWithSettings(frame, re, im, n, subSize, last, first, out, noise);
     return true;
 }
 

@@ -24,7 +24,7 @@ constexpr int kSubLastBin = 1;
 // Work storage is per call, so frames may be restored on several threads at
 // once. Returns false, and changes nothing, unless n and subSize are powers
 // of two of at least 4 with subSize <= min(n, 64) and 0 <= first <= last <
-// subSize.
+// subSize; also false when the work arrays cannot be allocated.
 bool RestoreFrame(const double* frame, double* re, double* im, int n, int subSize, int last,
                   int first, double* out, int* half, double noise);
 

@@ -13,7 +13,8 @@
 // frame i is computed; isCancelled() is polled before every frame. When it
 // returns true no new frame is started: the frames being computed are
 // finished (at most one per thread) and the function returns. Both callbacks
-// may be called from any of the threads, but never two at a time.
+// may be called from any of the threads, but never two at a time; they must
+// not throw.
 // threads: 0 = one per hardware core. Frames are independent, so the result
 // does not depend on the thread count. Returns the number of frames computed
 // (rows 0 .. result-1 are filled; the others keep their contents); 0 for an

@@ -12,6 +12,9 @@ namespace
 constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kTwoPi = 6.283185307179586;
+// Windows up to this size come from the shared tables (which also hold the
+// transform's tables); larger ones are computed sample by sample.
+constexpr int kLargestCachedWindow = 1 << 16;
 
 double PhaseOf(double re, double im)
 {
@@ -113,7 +116,7 @@ void ApplyWindow(double* a, int n, int type)
     if (n < 2) {
         return; // one sample has no window shape (and n - 1 would be 0)
     }
-    if (type == kHammingWindow && IsTransformSize(n)) {
+    if (type == kHammingWindow && IsTransformSize(n) && n <= kLargestCachedWindow) {
         const double* w = TablesFor(n).hammingWindow.data();
         for (int i = 0; i < n; ++i) {
             a[i] *= w[i];

@@ -4,8 +4,10 @@
 #include <ctime>
 
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include "CSound.h"
+#include "CanvasColours.h"
 #include "MyFrame.h"
 #include "myCanvasPanel.h"
 
@@ -16,6 +18,9 @@ MyFrame* MyApp::StartMainFrame()
     frame->m_canvasPanelUp->ResetCanvas();
     frame->m_canvasPanel->m_memoMode = 1;
     frame->m_canvasPanel->ResetCanvas();
+    wxString problem;
+    if (!CheckCanvasColours(&problem))
+        wxLogMessage("%s", problem);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     return frame;
 }

@@ -36,5 +36,5 @@ bool RenderWave(wxDC& dc, const CanvasGeometry& canvas, const WaveInput& wave);
 // there was no spectrum.
 bool RenderSpectrum(wxDC& dc, const CanvasGeometry& canvas, const SpectrumInput& spectrum);
 
-// Colour of the spectrum curve: white stands out on the black plot area.
-inline constexpr const char* kSpectrumCurveColour = "WHITE";
+// Colour of the spectrum curve: the frame's midnight-blue pen draws it too.
+inline constexpr const char* kSpectrumCurveColour = "MIDNIGHT BLUE";

@@ -43,6 +43,7 @@ TEST(CWorkMemoryAllocate, RefusesWhatCannotBeAnalysedAndChangesNothing)
         {"negative frames", 4096, 100000, 512, -3},
         {"frame size not a power of two", 3000, 100000, 512, 10},
         {"frame size 0", 0, 100000, 512, 10},
+        {"frame size above 65536", 1 << 17, 10000000, 512, 10},
         {"no interval", 4096, 100000, 0, 10},
         {"negative interval", 4096, 100000, -512, 10},
         {"span beyond int", 4096, 2000000000, 2000000000, 3},
@@ -61,8 +62,8 @@ TEST(CWorkMemoryAllocate, FailedAllocationLeavesItEmpty)
 {
     CWorkMemory m;
     ASSERT_EQ(m.Allocate(2048, 5000, 512, 3), 0);
-    // Maps of 2^31 doubles each: more than the address space allows here.
-    EXPECT_EQ(m.Allocate(1 << 22, 2000000000, 1, 1 << 10), 1);
+    // Maps of 2^31 doubles each: more than an array may hold here.
+    EXPECT_EQ(m.Allocate(1 << 16, 2000000000, 1, 1 << 16), 1);
     EXPECT_TRUE(m.IsEmpty());
     EXPECT_EQ(m.m_ssftSize, 0);
     EXPECT_EQ(m.m_executionSize, 0);

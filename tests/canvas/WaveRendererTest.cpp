@@ -77,12 +77,12 @@ TEST_F(WaveTest, SpectrumCurveLiesTwoRowsBelowTheLevelScale)
     EXPECT_EQ(At(image, 21, 21), kMidnightBlue);
     EXPECT_EQ(At(image, 12, 8), kBlack);
     for (int x = 3; x <= 10; ++x) {
-        EXPECT_EQ(At(image, x, 14), kWhite) << x;
+        EXPECT_EQ(At(image, x, 14), kMidnightBlue) << x;
         EXPECT_EQ(At(image, x, 13), kBlack) << x;
         EXPECT_EQ(At(image, x, 15), kBlack) << x;
     }
     for (int x = 14; x <= 16; ++x)
-        EXPECT_EQ(At(image, x, 4), kWhite) << x;
+        EXPECT_EQ(At(image, x, 4), kMidnightBlue) << x;
     EXPECT_EQ(At(image, 15, 3), kBlack);
     // -100 dB falls on row H = 24, outside the bitmap: nothing at row 21 .. 23
     // of the columns 18 .. 20.
