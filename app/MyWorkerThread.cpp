@@ -30,15 +30,33 @@ bool MyWorkerThread::ShouldStop()
     return m_link->IsCancelled();
 }
 
+// The engine's callbacks must not throw: a report that cannot be made (no
+// memory for the event) is dropped, and a cancel test that fails ends the run.
+void MyWorkerThread::Report(int frame, int frames) noexcept
+{
+    try {
+        m_link->Post(ProgressValue(frame, frames));
+    } catch (...) {
+    }
+}
+
+bool MyWorkerThread::ShouldStopNoThrow() noexcept
+{
+    try {
+        return ShouldStop();
+    } catch (...) {
+        return true;
+    }
+}
+
 wxThread::ExitCode MyWorkerThread::Entry()
 {
     int frames = 0;
-    if (!m_link->IsCancelled()) {
+    if (!ShouldStopNoThrow()) {
         const int total = m_workPara->m_repeatTimes;
         frames = AnalyseSpan(
-            *m_workPara, m_noiseParameter,
-            [this, total](int frame) { m_link->Post(ProgressValue(frame, total)); },
-            [this] { return ShouldStop(); });
+            *m_workPara, m_noiseParameter, [this, total](int frame) { Report(frame, total); },
+            [this] { return ShouldStopNoThrow(); });
     }
     m_link->SetFramesComputed(frames);
     m_link->Pause(std::chrono::milliseconds(kEndPauseMs));

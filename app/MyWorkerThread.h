@@ -34,6 +34,8 @@ protected:
 
 private:
     bool ShouldStop();
+    bool ShouldStopNoThrow() noexcept;
+    void Report(int frame, int frames) noexcept;
 
     std::shared_ptr<AnalysisRunLink> m_link;
     CWorkMemory* m_workPara;
