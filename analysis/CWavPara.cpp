@@ -230,8 +230,8 @@ int CWavPara::SetDisplayRange(int lowFreq, int highFreq, double dbLow, double db
     if (dbLow > dbHigh) {
         dbLow -= 200.0;
     }
-    if (dbLow >= dbHigh) {
-        dbLow = dbHigh - 200.0; // still empty or upside down: give it a real span
+    if (dbLow > dbHigh) {
+        dbLow = dbHigh - 200.0; // still upside down: give it a real span
     }
     m_lowFreq = lowFreq;
     m_highFreq = highFreq;

@@ -201,8 +201,9 @@ TEST(CWavParaSetDisplayRange, ClampsFrequenciesAndLevels)
         {44100, 0, 8000, -10, -20, 0, 0, 8000, -210, -20},
         {44100, 0, 8000, -130, 12, 0, 0, 8000, -130, 0},
         {16000, 0, 6000, -130, 0, 0, 0, 6000, -130, 0},
-        // an empty or still inverted level range gets a real span
-        {44100, 0, 8000, 0, 0, 0, 0, 8000, -200, 0},
+        // equal levels stay (the display draws them as a threshold); a range
+        // still upside down after lowering gets a real span
+        {44100, 0, 8000, -20, -20, 0, 0, 8000, -20, -20},
         {44100, 0, 8000, 500, 0, 0, 0, 8000, -200, 0},
         // no usable rate: refused, nothing stored
         {0, 0, 8000, -160, 0, 3, 7, 7, 7, 7},
