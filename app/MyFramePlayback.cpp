@@ -72,7 +72,8 @@ void MyFrame::OnPlay(wxCommandEvent& event)
 
 void MyFrame::PlayRange(wxCommandEvent&)
 {
-    if (!m_wavePara || !m_recordingReady)
+    // While a run is in progress its worker owns the working memory.
+    if (!m_wavePara || !m_recordingReady || IsAnalysisRunning())
         return;
     LimitRangeToSpan(*m_canvasPanelUp, m_workPara->m_executionSize);
     const int length = m_canvasPanelUp->m_playLength;
@@ -167,7 +168,7 @@ void MyFrame::OnPlaybackEnd(wxTimerEvent&)
 // spectrum and the whole frame still lies inside the playback range.
 void MyFrame::RunPlaybackAnalysis()
 {
-    if (!m_recordingReady || m_canvasPanel->m_displayMode != 1)
+    if (!m_recordingReady || IsAnalysisRunning() || m_canvasPanel->m_displayMode != 1)
         return;
     const int frameSize = m_workPara->m_ssftSize;
     const int position = m_playCursorPos;

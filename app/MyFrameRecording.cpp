@@ -74,6 +74,11 @@ void MyFrame::LoadCurrentLesson()
 {
     if (m_wavePath.empty() || m_waveName.empty())
         return;
+    // The worker of a run in progress is writing into the working memory.
+    if (IsAnalysisRunning()) {
+        wxLogMessage("%s", U8("時間-周波数表示処理の実行中は読み込めません。"));
+        return;
+    }
     m_wavePath = RecordingPathOf(m_wavePath);
     if (m_wavePath.find(".wav") == wxString::npos)
         wxLogMessage("%s", U8("wavデータの拡張子が.wavではありません。"));

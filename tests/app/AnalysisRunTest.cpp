@@ -305,3 +305,26 @@ TEST_F(WholeRecordingRun, FrameGoesAwayDuringTheRun)
         EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u) << "a window stayed";
     }
 }
+
+// Nothing else may use the working memory while the worker writes it: a load
+// or a play asked for by anything during the run is refused.
+TEST_F(WholeRecordingRun, LoadAndPlayAreRefusedWhileTheRunGoesOn)
+{
+    Load(kLongRun, 44100);
+    Start();
+    ASSERT_TRUE(PumpUntil([this] { return !m_reports.empty(); }, 20000));
+    if (!RunEnded()) {
+        const CWavPara* recording = m_frame->m_wavePara.get();
+        m_frame->LoadCurrentLesson();
+        EXPECT_EQ(m_frame->m_wavePara.get(), recording);
+        EXPECT_EQ(LogTexts(*m_frame).back(),
+                  wxString::FromUTF8("時間-周波数表示処理の実行中は読み込めません。"));
+        wxCommandEvent none;
+        m_frame->PlayRange(none);
+        EXPECT_FALSE(m_frame->m_refreshTimer->IsRunning());
+        if (m_frame->m_dlgProgress != nullptr)
+            PressCancel(*m_frame->m_dlgProgress);
+    }
+    ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
+    EXPECT_TRUE(AnalysisLockIsFree());
+}
