@@ -1,6 +1,6 @@
 #include "FftTables.h"
 
-#include "SpectralPrimitives.h"
+#include "FftPrimitives.h"
 
 #include <algorithm>
 #include <cmath>

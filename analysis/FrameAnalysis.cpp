@@ -1,7 +1,7 @@
 #include "FrameAnalysis.h"
 
+#include "FftPrimitives.h"
 #include "PhaseRestoration.h"
-#include "SpectralPrimitives.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "PhaseRestoration.h"
 
+#include "FftPrimitives.h"
 #include "FrameRestorer.h"
 #include "ParallelFor.h"
-#include "SpectralPrimitives.h"
 
 #include <algorithm>
 #include <cmath>

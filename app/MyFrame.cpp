@@ -151,12 +151,12 @@ void MyFrame::CreateControls()
                 "m_hearingOrDictChoice");
     m_hearingOrDictChoice->SetSelection(0);
     sizerCtrlDectBtns->Add(m_hearingOrDictChoice, 0, wxEXPAND);
-    struct ButtonSpec {
+    struct ButtonDef {
         int id;
         const char* label;
         int minWidth;
     };
-    const ButtonSpec buttons[] = {
+    const ButtonDef buttons[] = {
         {ID_CHECK_DICTATION_BUTTON, "書き取りの確認", 100},
         {ID_SHOW_SCRIPT_BUTTON, "スクリプトの表示", 100},
         {ID_SHOW_TRANSLATION_BUTTON, "日本語訳の表示", 100},
@@ -164,9 +164,9 @@ void MyFrame::CreateControls()
         {ID_PLAY_BUTTON, "|>", 80},
         {ID_STOP_BUTTON, "||", 80},
     };
-    for (const ButtonSpec& spec : buttons) {
-        auto* button = new wxButton(m_panel, spec.id, U8(spec.label));
-        button->SetMinSize(wxSize(spec.minWidth, 20));
+    for (const ButtonDef& def : buttons) {
+        auto* button = new wxButton(m_panel, def.id, U8(def.label));
+        button->SetMinSize(wxSize(def.minWidth, 20));
         sizerCtrlDectBtns->Add(button, 0, wxEXPAND);
     }
 
@@ -201,15 +201,15 @@ void MyFrame::CreateControls()
 
 void MyFrame::CreateMenus()
 {
-    struct ItemSpec {
+    struct ItemDef {
         const char* label;
         const char* accelerator;
         const char* help;
         int id;
     };
-    const auto makeMenu = [](std::initializer_list<ItemSpec> items) {
+    const auto makeMenu = [](std::initializer_list<ItemDef> items) {
         auto* menu = new wxMenu;
-        for (const ItemSpec& item : items) {
+        for (const ItemDef& item : items) {
             wxString text = wxString::FromUTF8(item.label);
             if (item.accelerator[0] != '\0')
                 text += "\t" + wxString(item.accelerator);

@@ -3,11 +3,11 @@
 
 #include "AnalysisParameters.h"
 #include "CWorkMemory.h"
+#include "FftPrimitives.h"
 #include "LiteralReference.h"
 #include "PhaseRestoration.h"
 #include "PitchTracks.h"
 #include "SpanAnalysis.h"
-#include "SpectralPrimitives.h"
 
 #include <benchmark/benchmark.h>
 

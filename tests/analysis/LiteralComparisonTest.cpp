@@ -2,12 +2,12 @@
 // sample rates: the plain and restored dB maps must agree within 1e-6 dB.
 
 #include "AnalysisParameters.h"
+#include "FftPrimitives.h"
 #include "FrameAnalysis.h"
 #include "LiteralReference.h"
 #include "PhaseRestoration.h"
 #include "PitchTracks.h"
 #include "SpanAnalysis.h"
-#include "SpectralPrimitives.h"
 #include "TestAudio.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "LiteralReference.h"
 
-#include "SpectralPrimitives.h"
+#include "FftPrimitives.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SpectralPrimitives.h"
+#include "FftPrimitives.h"
 #include "FftTables.h"
 #include "LiteralReference.h"
 
