@@ -75,8 +75,9 @@ wxString LessonFolder::PassedFolder() const
     return wxFileName(m_folder, "passed").GetFullPath();
 }
 
-PassOutcome LessonFolder::PassLesson(const wxString& stem,
-                                     const std::function<void()>& releaseRecording) const
+PassOutcome
+LessonFolder::PassLesson(const wxString& stem, const std::function<void()>& releaseRecording,
+                         const std::function<void(const PassOutcome&)>& passedFolderReady) const
 {
     PassOutcome outcome;
     const wxString passed = PassedFolder();
@@ -88,6 +89,8 @@ PassOutcome LessonFolder::PassLesson(const wxString& stem,
         }
         outcome.passedDirMade = true;
     }
+    if (passedFolderReady)
+        passedFolderReady(outcome);
 
     const wxString name = wxFileName(stem).GetFullName();
     if (name.empty()) {

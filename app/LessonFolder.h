@@ -43,9 +43,12 @@ public:
     // copied and each copy checked complete before any original is deleted;
     // on a failure only the copies this call made are removed.
     // `releaseRecording` runs just before the originals are deleted, so the
-    // program can close the recording it holds open.
-    PassOutcome PassLesson(const wxString& stem,
-                           const std::function<void()>& releaseRecording) const;
+    // program can close the recording it holds open. `passedFolderReady`, when
+    // given, runs as soon as `passed` is known to exist (with the outcome so
+    // far), so its report comes before anything the copying reports.
+    PassOutcome
+    PassLesson(const wxString& stem, const std::function<void()>& releaseRecording,
+               const std::function<void(const PassOutcome&)>& passedFolderReady = nullptr) const;
 
 private:
     wxString m_folder;

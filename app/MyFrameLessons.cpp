@@ -203,14 +203,17 @@ void MyFrame::OnPassed(wxCommandEvent&)
     OnStop(none);
 
     const wxString stem = m_lessonList[m_lessonIndex];
-    const PassOutcome outcome = LessonFolder(m_lessonFolder).PassLesson(stem, [this] {
+    const auto releaseRecording = [this] {
         if (m_wavePara)
             m_wavePara->Close();
-    });
-    if (outcome.passedDirExisted)
-        wxLogMessage("always, exist dir for passed file.");
-    else if (outcome.passedDirMade)
-        wxLogMessage("made dir for passed file.");
+    };
+    // Logged before the copying, whose failures the system reports too.
+    const auto reportPassedFolder = [](const PassOutcome& folder) {
+        wxLogMessage(folder.passedDirExisted ? "always, exist dir for passed file."
+                                             : "made dir for passed file.");
+    };
+    const PassOutcome outcome =
+        LessonFolder(m_lessonFolder).PassLesson(stem, releaseRecording, reportPassedFolder);
 
     switch (outcome.result) {
     case PassResult::CannotMakeDir:

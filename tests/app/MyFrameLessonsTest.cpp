@@ -266,6 +266,22 @@ TEST_F(FrameLessons, FailedPassingKeepsTheLessonWhereItWas)
     }
 }
 
+// The folder is reported first, whatever the copying logs after it.
+TEST_F(FrameLessons, PassingReportsThePassedFolderBeforeTheOutcome)
+{
+    AddLessons({"a", "b"});
+    Open();
+    wxRemoveFile(m_files.Path("a.wav")); // the copy fails, with the system's reason
+    for (const char* folder : {"made dir for passed file.", "always, exist dir for passed file."}) {
+        ClearLog();
+        Pass();
+        const std::vector<wxString> messages = Messages();
+        ASSERT_GE(messages.size(), 2u) << folder;
+        EXPECT_EQ(messages.front(), wxString(folder));
+        EXPECT_EQ(messages.back(), "file move failed, please check this.") << folder;
+    }
+}
+
 TEST_F(FrameLessons, ReadsOneLineAndUnreadableLessons)
 {
     m_files.AddLesson("a", "just the script");
