@@ -29,8 +29,11 @@ bool MyApp::OnInit()
 {
     MyFrame* frame = StartMainFrame();
     // An optional folder on the command line opens as if chosen in the folder dialog.
-    if (argc > 1)
-        frame->OpenLessonFolder(wxFileName(argv[1]).GetAbsolutePath());
+    if (argc > 1) {
+        wxFileName folder = wxFileName::DirName(argv[1]);
+        folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
+        frame->OpenLessonFolder(folder.GetPath());
+    }
     return true;
 }
 
