@@ -1,6 +1,7 @@
 #include "CanvasPainter.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include <wx/graphics.h>
 
@@ -29,6 +30,47 @@ wxPen CanvasPen(const wxColour& colour, int width)
     return pen;
 }
 
+namespace
+{
+
+// A one-pixel line that is neither horizontal nor vertical. The rasteriser
+// would keep whichever end lies lower and widen the steps of the stair, so
+// the line is laid out here (Bresenham, one pixel per step along the longer
+// axis, the end point left out) and drawn as horizontal or vertical runs,
+// which the rasteriser covers exactly.
+void DrawThinSlantedLine(wxDC& dc, int x1, int y1, int x2, int y2)
+{
+    const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+    // Walk along the longer axis (a) and step on the shorter one (b).
+    const int a1 = steep ? y1 : x1;
+    const int b1 = steep ? x1 : y1;
+    const int da = std::abs((steep ? y2 : x2) - a1);
+    const int db = std::abs((steep ? x2 : y2) - b1);
+    const int sa = (steep ? y2 : x2) > a1 ? 1 : -1;
+    const int sb = (steep ? x2 : y2) > b1 ? 1 : -1;
+    auto drawRun = [&](int b, int from, int to) { // a = from .. to - sa, at b
+        if (steep)
+            DrawSegment(dc, b, from, b, to);
+        else
+            DrawSegment(dc, from, b, to, b);
+    };
+    int b = b1;
+    int runStart = a1;
+    int error = 2 * db - da;
+    for (int step = 0, a = a1; step < da; ++step, a += sa) {
+        if (error > 0) { // pixel a ends the run at b; the next one starts at b + sb
+            drawRun(b, runStart, a + sa);
+            runStart = a + sa;
+            b += sb;
+            error -= 2 * da;
+        }
+        error += 2 * db;
+    }
+    drawRun(b, runStart, a1 + sa * da);
+}
+
+} // namespace
+
 void DrawSegment(wxDC& dc, int x1, int y1, int x2, int y2)
 {
     if (x1 == x2 && y1 == y2)
@@ -44,6 +86,14 @@ void DrawSegment(wxDC& dc, int x1, int y1, int x2, int y2)
     }
     if (thin && y1 == y2 && x2 < x1) {
         dc.DrawLine(x2 + 1, y1, x1 + 1, y2);
+        return;
+    }
+    // Lines far longer than any window (from values way off the scale) are
+    // left to the rasteriser, which clips them at no cost per pixel.
+    constexpr int kLayOutLimit = 1 << 15;
+    if (thin && x1 != x2 && y1 != y2 && std::abs(x2 - x1) < kLayOutLimit &&
+        std::abs(y2 - y1) < kLayOutLimit) {
+        DrawThinSlantedLine(dc, x1, y1, x2, y2);
         return;
     }
     dc.DrawLine(x1, y1, x2, y2);

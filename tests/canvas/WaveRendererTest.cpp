@@ -59,6 +59,20 @@ TEST_F(WaveTest, FewSamplesPerColumnAreJoinedSampleBySample)
     EXPECT_EQ(At(image, 10, 1), kWhite);
 }
 
+TEST_F(WaveTest, ASingleSamplePeakAndValleyReachTheirRows)
+{
+    // Sample i at column 2 i + 2; with top 2000 and bottom -2000 (250 per
+    // row) 1000 lies on row 6 and -1000 on row 14, inside the frame.
+    const std::vector<double> s = {0, 0, 0, 1000, 0, -1000, 0, 0, 0, 0};
+    myCanvasPanel* canvas = MakeCanvas(kW, kH);
+    canvas->DrawWave(s.data(), 10, 2000, -2000);
+    const wxImage image = Picture(canvas);
+    EXPECT_EQ(At(image, 8, 6), kBlack) << "the peak";
+    EXPECT_EQ(At(image, 8, 5), kWhite);
+    EXPECT_EQ(At(image, 12, 14), kBlack) << "the valley";
+    EXPECT_EQ(At(image, 12, 15), kWhite);
+}
+
 // Spectrum plot 20 x 20 (W = H = 24), bins 0 .. 20 over 20 columns, levels
 // -100 .. 0 dB at 5 dB per row, drawn two rows low: row(db) = 4 - db / 5.
 TEST_F(WaveTest, SpectrumCurveLiesTwoRowsBelowTheLevelScale)
