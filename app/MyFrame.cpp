@@ -38,38 +38,38 @@ template <typename T> T* Checked(T* window, const char* member)
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(MyFrame, wxFrame) EVT_MENU(ID_QUIT, MyFrame::OnQuit)
-    EVT_MENU(ID_ABOUT, MyFrame::OnAbout) EVT_BUTTON(ID_PASSED_BUTTON, MyFrame::OnPassed) EVT_MENU(
-        ID_PASSED_MENU, MyFrame::OnPassed) EVT_BUTTON(ID_FOLDER_BUTTON, MyFrame::OnSelectFolder)
-        EVT_MENU(ID_FOLDER_MENU, MyFrame::OnSelectFolder) EVT_MENU(ID_SHOW_SCRIPT_MENU,
-                                                                   MyFrame::OnShowScript)
-            EVT_MENU(ID_SHOW_TRANSLATION_MENU, MyFrame::OnShowTranslation) EVT_MENU(
-                ID_HIDE_SCRIPT_MENU, MyFrame::OnHideScript) EVT_MENU(ID_CHECK_DICTATION_MENU,
-                                                                     MyFrame::OnCheckDictation)
-                EVT_MENU(ID_DEV_PAGE_MENU, MyFrame::OnDevPage) EVT_BUTTON(ID_SHOW_SCRIPT_BUTTON,
-                                                                          MyFrame::OnShowScript)
-                    EVT_BUTTON(ID_SHOW_TRANSLATION_BUTTON,
-                               MyFrame::OnShowTranslation) EVT_BUTTON(ID_HIDE_SCRIPT_BUTTON,
-                                                                      MyFrame::OnHideScript)
-                        EVT_BUTTON(ID_CHECK_DICTATION_BUTTON, MyFrame::OnCheckDictation) EVT_MENU(
-                            ID_PLAY_MENU, MyFrame::OnPlay) EVT_MENU(ID_STOP_MENU, MyFrame::OnStop)
-                            EVT_BUTTON(ID_PREV_LESSON_BUTTON, MyFrame::OnPrevLesson) EVT_MENU(
-                                ID_PREV_LESSON_MENU,
-                                MyFrame::OnPrevLesson) EVT_BUTTON(ID_SEARCH_BACKWARD_BUTTON,
-                                                                  MyFrame::OnSearchBackward)
-                                EVT_BUTTON(ID_SEARCH_FORWARD_BUTTON,
-                                           MyFrame::OnSearchForward) EVT_MENU(ID_NEXT_LESSON_MENU,
-                                                                              MyFrame::OnNextLesson)
-                                    EVT_BUTTON(ID_NEXT_LESSON_BUTTON, MyFrame::OnNextLesson)
-                                        EVT_BUTTON(ID_PLAY_BUTTON, MyFrame::OnPlay)
-                                            EVT_BUTTON(ID_STOP_BUTTON, MyFrame::OnStop) EVT_MENU(
-                                                ID_ANALYSIS_PROGRESS, MyFrame::OnAnalysisProgress)
-                                                EVT_TIMER(ID_REFRESH_TIMER, MyFrame::OnPlaybackTick)
-                                                    EVT_TIMER(ID_REFRESH_TIMER_STREAM_PLAY,
-                                                              MyFrame::OnPlaybackEnd)
-                                                        wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
+    EVT_MENU(ID_QUIT, MyFrame::OnQuit)
+    EVT_MENU(ID_ABOUT, MyFrame::OnAbout)
+    EVT_BUTTON(ID_PASSED_BUTTON, MyFrame::OnPassed)
+    EVT_MENU(ID_PASSED_MENU, MyFrame::OnPassed)
+    EVT_BUTTON(ID_FOLDER_BUTTON, MyFrame::OnSelectFolder)
+    EVT_MENU(ID_FOLDER_MENU, MyFrame::OnSelectFolder)
+    EVT_MENU(ID_SHOW_SCRIPT_MENU, MyFrame::OnShowScript)
+    EVT_MENU(ID_SHOW_TRANSLATION_MENU, MyFrame::OnShowTranslation)
+    EVT_MENU(ID_HIDE_SCRIPT_MENU, MyFrame::OnHideScript)
+    EVT_MENU(ID_CHECK_DICTATION_MENU, MyFrame::OnCheckDictation)
+    EVT_MENU(ID_DEV_PAGE_MENU, MyFrame::OnDevPage)
+    EVT_BUTTON(ID_SHOW_SCRIPT_BUTTON, MyFrame::OnShowScript)
+    EVT_BUTTON(ID_SHOW_TRANSLATION_BUTTON, MyFrame::OnShowTranslation)
+    EVT_BUTTON(ID_HIDE_SCRIPT_BUTTON, MyFrame::OnHideScript)
+    EVT_BUTTON(ID_CHECK_DICTATION_BUTTON, MyFrame::OnCheckDictation)
+    EVT_MENU(ID_PLAY_MENU, MyFrame::OnPlay)
+    EVT_MENU(ID_STOP_MENU, MyFrame::OnStop)
+    EVT_BUTTON(ID_PREV_LESSON_BUTTON, MyFrame::OnPrevLesson)
+    EVT_MENU(ID_PREV_LESSON_MENU, MyFrame::OnPrevLesson)
+    EVT_BUTTON(ID_SEARCH_BACKWARD_BUTTON, MyFrame::OnSearchBackward)
+    EVT_BUTTON(ID_SEARCH_FORWARD_BUTTON, MyFrame::OnSearchForward)
+    EVT_MENU(ID_NEXT_LESSON_MENU, MyFrame::OnNextLesson)
+    EVT_BUTTON(ID_NEXT_LESSON_BUTTON, MyFrame::OnNextLesson)
+    EVT_BUTTON(ID_PLAY_BUTTON, MyFrame::OnPlay)
+    EVT_BUTTON(ID_STOP_BUTTON, MyFrame::OnStop)
+    EVT_MENU(ID_ANALYSIS_PROGRESS, MyFrame::OnAnalysisProgress)
+    EVT_TIMER(ID_REFRESH_TIMER, MyFrame::OnPlaybackTick)
+    EVT_TIMER(ID_REFRESH_TIMER_STREAM_PLAY, MyFrame::OnPlaybackEnd)
+wxEND_EVENT_TABLE()
 
-                                                            MyFrame::MyFrame(const wxString& title)
+MyFrame::MyFrame(const wxString& title)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE)
 {
     SetIcon(wxIcon(sample_xpm));

@@ -9,22 +9,22 @@
 #include "CanvasMenus.h"
 #include "IProcMemoListener.h"
 
-wxBEGIN_EVENT_TABLE(myCanvasPanel, wxPanel) EVT_PAINT(myCanvasPanel::OnPaint)
-    EVT_MOUSE_EVENTS(myCanvasPanel::OnMouseEvent) EVT_MENU(CanvasMenuId::kPlay,
-                                                           myCanvasPanel::OnPopupPlay)
-        EVT_MENU(CanvasMenuId::kStop, myCanvasPanel::OnPopupStop)
-            EVT_MENU(CanvasMenuId::kRedraw, myCanvasPanel::OnPopupRedraw)
-                EVT_MENU(CanvasMenuId::kStartTimeFreq, myCanvasPanel::OnPopupStartTimeFreq)
-                    EVT_MENU(CanvasMenuId::kShowScript, myCanvasPanel::OnPopupShowScript)
-                        EVT_MENU(CanvasMenuId::kShowTranslation,
-                                 myCanvasPanel::OnPopupShowTranslation)
-                            EVT_MENU(CanvasMenuId::kHideScript, myCanvasPanel::OnPopupHideScript)
-                                EVT_MENU(CanvasMenuId::kDictationCheck,
-                                         myCanvasPanel::OnPopupDictationCheck) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(myCanvasPanel, wxPanel)
+    EVT_PAINT(myCanvasPanel::OnPaint)
+    EVT_MOUSE_EVENTS(myCanvasPanel::OnMouseEvent)
+    EVT_MENU(CanvasMenuId::kPlay, myCanvasPanel::OnPopupPlay)
+    EVT_MENU(CanvasMenuId::kStop, myCanvasPanel::OnPopupStop)
+    EVT_MENU(CanvasMenuId::kRedraw, myCanvasPanel::OnPopupRedraw)
+    EVT_MENU(CanvasMenuId::kStartTimeFreq, myCanvasPanel::OnPopupStartTimeFreq)
+    EVT_MENU(CanvasMenuId::kShowScript, myCanvasPanel::OnPopupShowScript)
+    EVT_MENU(CanvasMenuId::kShowTranslation, myCanvasPanel::OnPopupShowTranslation)
+    EVT_MENU(CanvasMenuId::kHideScript, myCanvasPanel::OnPopupHideScript)
+    EVT_MENU(CanvasMenuId::kDictationCheck, myCanvasPanel::OnPopupDictationCheck)
+wxEND_EVENT_TABLE()
 
-    // A bitmap or image that cannot be made leaves nothing to draw on: stop with
-    // an assertion that names the member.
-    void myCanvasPanel::RequireMade(bool made, const char* member)
+// A bitmap or image that cannot be made leaves nothing to draw on: stop with
+// an assertion that names the member.
+void myCanvasPanel::RequireMade(bool made, const char* member)
 {
     if (made)
         return;
