@@ -142,11 +142,14 @@ void MyFrame::OnPlaybackTick(wxTimerEvent&)
     PlaybackTicker ticker = CurrentTicker(*this);
     const int rangeEnd = m_canvasPanelUp->m_playStart + m_canvasPanelUp->m_playLength;
     const PlaybackTicker::Tick tick = ticker.Advance(rangeEnd);
-    StoreTicker(*this, ticker);
+    // The last tick draws and analyses where the cursor went before the
+    // bookkeeping goes back to zero.
+    m_playCursorPos = tick.cursorPos;
     if (tick.drawCursor) {
         m_canvasPanelUp->DrawPlayCursor(m_playCursorPos);
         RunPlaybackAnalysis();
     }
+    StoreTicker(*this, ticker);
     if (tick.finished) {
         m_refreshTimer->Stop();
         m_canvasPanelUp->RestorePlayCursorColumn();

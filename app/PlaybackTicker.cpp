@@ -29,6 +29,7 @@ PlaybackTicker::Tick PlaybackTicker::Advance(int rangeEnd)
 {
     Tick tick;
     cursorPos += cursorStep;
+    tick.cursorPos = cursorPos;
     tick.drawCursor = cursorPos < rangeEnd;
     remainMs -= kCountdownPerTickMs;
     if (remainMs <= 0) {

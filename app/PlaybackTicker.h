@@ -20,10 +20,12 @@ struct PlaybackTicker {
     static int EndTimerMs(int length, int sampleFreq);
 
     struct Tick {
+        int cursorPos = 0;       // where this tick moved the cursor
         bool drawCursor = false; // the cursor is still inside the range
         bool finished = false;   // the countdown has run out: stop the ticker
     };
     // One tick for a range ending before sample `rangeEnd`; when it finishes,
-    // the bookkeeping is back to zero.
+    // the bookkeeping is back to zero, but the tick still tells where the
+    // cursor went, so its last position can be drawn and analysed.
     Tick Advance(int rangeEnd);
 };

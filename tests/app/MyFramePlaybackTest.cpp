@@ -254,11 +254,21 @@ TEST_F(Playback, SpectrumFollowsTheCursor)
     LoadTwoTones();
     EXPECT_NEAR(PeakHz(), 500, 20);
     const int span = m_frame->m_workPara->m_executionSize;
-    SetRange(span - 6000, 6000); // inside the 3000 Hz half
-    Play();
-    ASSERT_TRUE(PumpUntil([&] { return !Playing(); }, 3000));
-    EXPECT_NEAR(PeakHz(), 3000, 20);
-    EXPECT_EQ(m_frame->m_canvasPanel->m_displayMode, 1);
+    // Both ranges lie inside the 3000 Hz half. With 6400 samples the last
+    // tick still draws the cursor inside the range (8 steps of 711), and the
+    // last analysed frame must stay on the canvas.
+    for (const int length : {6000, 6400}) {
+        SCOPED_TRACE(length);
+        SetRange(0, 4000);
+        Play();
+        ASSERT_TRUE(PumpUntil([&] { return !Playing(); }, 3000));
+        ASSERT_NEAR(PeakHz(), 500, 20);
+        SetRange(span - length, length);
+        Play();
+        ASSERT_TRUE(PumpUntil([&] { return !Playing(); }, 3000));
+        EXPECT_NEAR(PeakHz(), 3000, 20);
+        EXPECT_EQ(m_frame->m_canvasPanel->m_displayMode, 1);
+    }
 }
 
 TEST_F(Playback, SpectrumStaysWhenItCannotFollow)

@@ -20,7 +20,7 @@ TickerRun TickToTheEnd(PlaybackTicker ticker, int rangeEnd)
         ++run.ticks;
         if (tick.drawCursor) {
             ++run.cursorDraws;
-            run.lastDrawn = ticker.cursorPos;
+            run.lastDrawn = tick.cursorPos;
         }
         finished = tick.finished;
     }
@@ -54,6 +54,9 @@ TEST(PlaybackTicker, BookkeepingOfARange)
         EXPECT_EQ(run.ticks, c.ticks);
         // The cursor never leaves the range and finishes at or before its end.
         EXPECT_LE(run.lastDrawn, c.start + c.length - 1);
+        if (run.cursorDraws > 0) {
+            EXPECT_EQ(run.lastDrawn, c.start + run.cursorDraws * c.step);
+        }
     }
 }
 
@@ -67,6 +70,7 @@ TEST(PlaybackTicker, FinishingClearsTheBookkeeping)
     const PlaybackTicker::Tick last = ticker.Advance(16100);
     EXPECT_TRUE(last.finished);
     EXPECT_TRUE(last.drawCursor);
+    EXPECT_EQ(last.cursorPos, 100 + 20 * 761) << "the last position is still drawn";
     EXPECT_EQ(ticker.remainMs, 0);
     EXPECT_EQ(ticker.cursorPos, 0);
     EXPECT_EQ(ticker.cursorStep, 0);
