@@ -10,6 +10,12 @@
 namespace literal
 {
 
+// The tables and the power/phase step exactly as the transform's description
+// writes them, so that the reference shares no code with the program's own.
+void MakeSineTable(int n, double* table);
+void MakeBitReverseTable(int n, int* table);
+void PowerAndPhase(const double* re, const double* im, double* power, double* phase, int n,
+                   int* half);
 int Fft(double* x, double* y, int n, int inverse);
 void HammingWindow(double* a, int n);
 void RestoreFrame(const double* frame, double* re, double* im, int n, int subSize, int last,
