@@ -25,6 +25,10 @@ void ConvertToDecibels(double* plain, double* plainDb, double* restored, double*
 void AlignRestoredLevels(const double* plainDbMap, double* restoredDbMap, int frames, int bins);
 // The worker loop over every frame of the span (rows of both maps).
 void AnalyseSpan(CWorkMemory& memory, double noise);
+// Word for word, with neither bound the program adds: the octave halving
+// never ends when the search starts at bin 0 (rates above 204.8 kHz for
+// N = 2048) and the second-harmonic test reads past the row when twice the
+// pitch bin reaches N/2. Use it at the usual rates only.
 void ComputeTracks(CWorkMemory& memory, int sampleFreq);
 // Span analysis, end-of-run conversion and tracks, one after another.
 void WholePipeline(CWorkMemory& memory, double noise, int sampleFreq);
