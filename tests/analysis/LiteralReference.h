@@ -26,9 +26,9 @@ void AlignRestoredLevels(const double* plainDbMap, double* restoredDbMap, int fr
 // The worker loop over every frame of the span (rows of both maps).
 void AnalyseSpan(CWorkMemory& memory, double noise);
 // Word for word, with neither bound the program adds: the octave halving
-// never ends when the search starts at bin 0 (rates above 204.8 kHz for
-// N = 2048) and the second-harmonic test reads past the row when twice the
-// pitch bin reaches N/2. Use it at the usual rates only.
+// never ends when the search starts at bin 0 (a bin wider than 100 Hz:
+// above 409.6 kHz at N = 4096) and the second-harmonic test reads past the
+// row when twice the pitch bin reaches N/2. Use it at the usual rates only.
 void ComputeTracks(CWorkMemory& memory, int sampleFreq);
 // Span analysis, end-of-run conversion and tracks, one after another.
 void WholePipeline(CWorkMemory& memory, double noise, int sampleFreq);
