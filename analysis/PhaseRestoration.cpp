@@ -177,7 +177,7 @@ public:
         const Extremes d = Merge(restoredParts);
         m_peakA = a.peak > 0.0 ? a.peak : 1.0;
         m_peakD = d.peak > 0.0 ? d.peak : 1.0;
-        m_floorDbA = DbOf(WeakestRatio(a.weakest, m_peakA));
+        m_floorDbA = DbOf(WeakestPlainLevel(plain, count, a.weakest));
 
         // A restored value v > 0 becomes e^t with t = ln(peakA) * v / peakD,
         // so the restored peak lands on the plain peak and 0 on 1; its level
@@ -202,6 +202,22 @@ public:
         m_lnPeakE = tPeak > 0.0 ? std::log(std::exp(tPeak)) : 0.0;
         const double floorD = tPeak > 0.0 ? WeakestRatio(std::exp(tWeakest), std::exp(tPeak)) : 1.0;
         m_floorDbD = DbOf(floorD);
+    }
+
+    // The weakest level in (0, 1) of the plain values divided by their peak.
+    // A value so weak that its quotient vanishes reads as empty, and the
+    // weakest one that survives the division sets the level.
+    double WeakestPlainLevel(const double* plain, int count, double weakest) const
+    {
+        if (weakest / m_peakA > 0.0) {
+            return WeakestRatio(weakest, m_peakA);
+        }
+        double level = 1.0;
+        for (int i = 0; i < count; ++i) {
+            const double ratio = plain[i] / m_peakA;
+            level = ratio > 0.0 && ratio < level ? ratio : level;
+        }
+        return level;
     }
 
     void Convert(double* plain, double* plainDb, double* restored, double* restoredDb, int begin,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -43,6 +44,29 @@ TEST(SineTable, LargeTablesStayCloseToTheSine)
     MakeSineTable(n, t.data());
     for (int i = 0; i < n + n / 4; ++i) {
         EXPECT_NEAR(t[i], std::sin(2.0 * M_PI * i / n), 1e-13) << i;
+    }
+}
+
+// The recurrence exactly as described, bit for bit (signed zeros included),
+// at every size the program or the restoration may use.
+TEST(SineTable, IsBitIdenticalToTheLiteralRecurrence)
+{
+    for (int n = 4; n <= 65536; n *= 2) {
+        const size_t size = static_cast<size_t>(n) + n / 4;
+        std::vector<double> fast(size, 99.0), slow(size, 77.0);
+        MakeSineTable(n, fast.data());
+        literal::MakeSineTable(n, slow.data());
+        EXPECT_EQ(std::memcmp(fast.data(), slow.data(), size * sizeof(double)), 0) << n;
+    }
+}
+
+TEST(BitReverseTable, IsIdenticalToTheLiteralRule)
+{
+    for (int n = 4; n <= 65536; n *= 2) {
+        std::vector<int> fast(n, -1), slow(n, -2);
+        MakeBitReverseTable(n, fast.data());
+        literal::MakeBitReverseTable(n, slow.data());
+        EXPECT_EQ(fast, slow) << n;
     }
 }
 
@@ -174,6 +198,27 @@ TEST(PowerAndPhase, PowersAndAnglesOfEachQuadrantAndTheFloor)
     int half = 0;
     PowerAndPhase(z.data(), z.data(), p.data(), ph.data(), 5, &half);
     EXPECT_EQ(half, 2);
+}
+
+TEST(PowerAndPhase, IsBitIdenticalToTheLiteralAngleRules)
+{
+    std::vector<double> re = RandomSignal(4096, 13), im = RandomSignal(4096, 14);
+    // every sign of each part, zeros of both signs and parts near the floor
+    const double edges[] = {0.0, -0.0, 1.0, -1.0, 1e-9, -1e-9, 7e-9, -7e-9, 1e-300};
+    for (const double a : edges) {
+        for (const double b : edges) {
+            re.push_back(a);
+            im.push_back(b);
+        }
+    }
+    const int n = static_cast<int>(re.size());
+    std::vector<double> power(n), phase(n), power2(n), phase2(n);
+    int half = 0, half2 = 0;
+    PowerAndPhase(re.data(), im.data(), power.data(), phase.data(), n, &half);
+    literal::PowerAndPhase(re.data(), im.data(), power2.data(), phase2.data(), n, &half2);
+    EXPECT_EQ(half, half2);
+    EXPECT_EQ(std::memcmp(power.data(), power2.data(), n * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(phase.data(), phase2.data(), n * sizeof(double)), 0);
 }
 
 TEST(ApplyWindow, HammingHannAndBlackmanOnOnes)

@@ -81,7 +81,7 @@ TEST_P(SpeechAtRate, SingleFrameAnalysisMatchesTheLiteralSteps)
         literal::HammingWindow(re.data(), n);
         literal::Fft(re.data(), im.data(), n, 0);
         int count = 0;
-        PowerAndPhase(re.data(), im.data(), power.data(), phase.data(), n, &count);
+        literal::PowerAndPhase(re.data(), im.data(), power.data(), phase.data(), n, &count);
         literal::RestoreFrame(reference.m_spanSamples.data() + position, re.data(), im.data(), n, 4,
                               1, 0, out.data(), &count, m_noise);
         out[0] = 0.0;

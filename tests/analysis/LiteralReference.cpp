@@ -1,7 +1,5 @@
 #include "LiteralReference.h"
 
-#include "FftPrimitives.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -13,12 +11,86 @@ namespace
 {
 
 constexpr double kPi = 3.141592653589793;
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kTwoPi = 6.283185307179586;
 double a(double x)
 {
     return std::pow(10.0, x / 20.0);
 }
 
 } // namespace
+
+void MakeSineTable(int n, double* table)
+{
+    const int H = n / 2;
+    const int Q = n / 4;
+    const int E = n / 8;
+    const double t = std::sin(kPi / n);
+    double dcv = 2.0 * t * t;
+    double dsv = std::sqrt(dcv * (2.0 - dcv));
+    const double t2 = 2.0 * dcv;
+    double cv = 1.0;
+    double sv = 0.0;
+    table[Q] = 1.0;
+    table[0] = 0.0;
+    for (int i = 1; i <= E - 1; ++i) {
+        cv = cv - dcv;
+        dcv = dcv + t2 * cv;
+        sv = sv + dsv;
+        dsv = dsv - t2 * sv;
+        table[i] = sv;
+        table[Q - i] = cv;
+    }
+    if (E != 0) {
+        table[E] = std::sqrt(0.5);
+    }
+    for (int i = 0; i <= Q - 1; ++i) {
+        table[H - i] = table[i];
+    }
+    for (int i = 0; i <= H + Q - 1; ++i) {
+        table[H + i] = -table[i];
+    }
+}
+
+void MakeBitReverseTable(int n, int* table)
+{
+    int j = 0;
+    for (int i = 0;; ++i) {
+        table[i] = j;
+        if (i + 1 == n) {
+            break;
+        }
+        int k = n / 2;
+        while (k <= j) {
+            j = j - k;
+            k = k / 2;
+        }
+        j = j + k;
+    }
+}
+
+void PowerAndPhase(const double* re, const double* im, double* power, double* phase, int n,
+                   int* half)
+{
+    *half = n / 2;
+    for (int k = 0; k < n; ++k) {
+        power[k] = re[k] * re[k] + im[k] * im[k];
+        if (power[k] <= 1e-16) {
+            phase[k] = 0.0;
+        } else if (re[k] > 0.0) {
+            phase[k] = std::atan(im[k] / re[k]);
+        } else if (re[k] < 0.0) {
+            phase[k] = std::atan(im[k] / re[k]) + kPi;
+            if (phase[k] > kPi) {
+                phase[k] = phase[k] - kTwoPi;
+            }
+        } else if (im[k] > 0.0) {
+            phase[k] = kHalfPi;
+        } else if (im[k] < 0.0) {
+            phase[k] = -kHalfPi;
+        }
+    }
+}
 
 int Fft(double* x, double* y, int n, int inverse)
 {

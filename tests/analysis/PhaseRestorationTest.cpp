@@ -175,6 +175,32 @@ TEST(ConvertToDecibels, RestoredLevelsSpreadOverThePlainSpan)
     EXPECT_NEAR(restoredDb[3], -20.0, 1e-12);
 }
 
+TEST(ConvertToDecibels, ValuesVanishingInTheDivisionReadAsEmpty)
+{
+    // 1e-30 / 1e300 is 0 in doubles: that bin is empty, and the weakest level
+    // is the one of 1e-10, not 0 dB.
+    struct Case {
+        std::vector<double> plain, restored;
+    };
+    const Case cases[] = {
+        {{0, 1e300, 1e-30, 1e-10}, {0, 2, 1, 0.5}},
+        {{0, 1e300, 1e-30}, {0, 2, 1}},
+        {{0, 4, 1, 2}, {0, 1e300, 1e-320, 1}},
+    };
+    for (const Case& c : cases) {
+        const size_t count = c.plain.size();
+        std::vector<double> p1 = c.plain, r1 = c.restored, pd1(count), rd1(count);
+        std::vector<double> p2 = c.plain, r2 = c.restored, pd2(count), rd2(count);
+        ConvertToDecibels(p1.data(), pd1.data(), r1.data(), rd1.data(), static_cast<int>(count));
+        literal::ConvertToDecibels(p2.data(), pd2.data(), r2.data(), rd2.data(),
+                                   static_cast<int>(count));
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_NEAR(pd1[i], pd2[i], 1e-6) << count << " " << i;
+            EXPECT_NEAR(rd1[i], rd2[i], 1e-6) << count << " " << i;
+        }
+    }
+}
+
 TEST(ConvertToDecibels, PlainPeakOfAtMostOneLeavesRestoredAtZero)
 {
     for (const double peak : {1.0, 0.5, 0.0}) {
