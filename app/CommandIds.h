@@ -32,6 +32,39 @@ enum CommandId {
     ID_ANALYSIS_PROGRESS = 5069,
     ID_REFRESH_TIMER = 5072,
     ID_REFRESH_TIMER_STREAM_PLAY = 5073,
+
+    // The practice commands, beside the ones above (the menu "練習" and
+    // "ファイル" > "取り込み…"). Each feature has a block of its own.
+
+    // Phrases, repeats and playback speed.
+    ID_PREV_PHRASE = 5100,
+    ID_NEXT_PHRASE = 5101,
+    ID_PLAY_AGAIN = 5102,
+    ID_REPEAT_1 = 5103,
+    ID_REPEAT_2 = 5104,
+    ID_REPEAT_3 = 5105,
+    ID_REPEAT_5 = 5106,
+    ID_REPEAT_UNTIL_STOPPED = 5107,
+    ID_REPEAT_PAUSE = 5108,
+    ID_SLOWER = 5109,
+    ID_FASTER = 5110,
+
+    // Graded dictation, the practice record, undoing a pass.
+    ID_GRADE_MENU = 5120,
+    ID_GRADE_BUTTON = 5121,
+    ID_HINT = 5122,
+    ID_RECORD_DIALOG = 5123,
+    ID_UNDO_PASS = 5124,
+
+    // Importing recordings.
+    ID_IMPORT = 5140,
+
+    // Shadowing.
+    ID_RECORD_ATTEMPT = 5150,
+    ID_SHADOW_ATTEMPT = 5151,
+    ID_PLAY_ATTEMPT = 5152,
+    ID_PLAY_MODEL_THEN_ATTEMPT = 5153,
+    ID_SHOW_OWN_CONTOUR = 5154,
 };
 
 static_assert(wxID_EXIT == 5006 && wxID_ABOUT == 5014, "standard ids moved");

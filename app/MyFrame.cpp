@@ -17,6 +17,7 @@
 #include "CWorkMemory.h"
 #include "CommandIds.h"
 #include "LboxLogger.h"
+#include "Settings.h"
 #include "myCanvasPanel.h"
 
 #include "sample.xpm"
@@ -84,6 +85,10 @@ MyFrame::MyFrame(const wxString& title)
     m_panel = Checked(new wxPanel(this, wxID_ANY), "m_panel");
 
     CreateControls();
+    m_settings = std::make_unique<Settings>(Settings::DefaultPath());
+    const wxString settingsProblem = m_settings->TakeProblem();
+    if (!settingsProblem.empty())
+        wxLogMessage("%s", settingsProblem);
     CreateMenus();
     CreateStatusLine();
     // Fitted once the menu bar and the status bar are there, so that they do
@@ -236,6 +241,7 @@ void MyFrame::CreateMenus()
     menuBar->Append(makeMenu({{"開発者頁の表示", "", "Show dev page", ID_DEV_PAGE_MENU},
                               {"& Quillaby について...", "", "Show about dialog", ID_ABOUT}}),
                     U8("&ヘルプ"));
+    menuBar->Append(CreatePracticeMenu(), U8("&練習"));
     SetMenuBar(menuBar);
 }
 

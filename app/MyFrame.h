@@ -9,10 +9,12 @@
 
 #include "AnalysisRun.h"
 #include "IProcMemoListener.h"
+#include "StatusSegments.h"
 
 class wxBoxSizer;
 class wxChoice;
 class wxListBox;
+class wxMenu;
 class wxPanel;
 class wxProgressDialog;
 class wxTextCtrl;
@@ -20,6 +22,7 @@ class CSound;
 class CWavPara;
 class CWorkMemory;
 class LboxLogger;
+class Settings;
 class myCanvasPanel;
 
 // The main window. It is a switchboard: each operation reads its controls,
@@ -32,6 +35,7 @@ class myCanvasPanel;
 //   MyFramePlayback.cpp   playback, ticker, end timer, analysis during playback
 //   MyFrameAnalysis.cpp   whole-recording analysis run and pitch tracks
 //   MyFrameListener.cpp   the canvas command interface
+//   MyFramePractice.cpp   the practice menu and the status pieces
 class MyFrame : public wxFrame, public IProcMemoListener
 {
 public:
@@ -184,9 +188,19 @@ public:
     // Set while the progress dialog is being updated, which may dispatch events.
     bool m_updatingProgress = false;
 
+    // --- settings and the practice status (MyFramePractice.cpp) ---
+    // The settings file, open for the life of the frame.
+    std::unique_ptr<Settings> m_settings;
+    StatusSegments m_statusSegments;
+    // Shows `text` as one piece of status field 0.
+    void SetStatusSegment(StatusSegments::Slot slot, const wxString& text);
+    // Writes the settings file; a failure is logged once.
+    void SaveSettings();
+
 private:
     void CreateControls();
     void CreateMenus();
+    wxMenu* CreatePracticeMenu();
     void CreateStatusLine();
 
     wxDECLARE_EVENT_TABLE();

@@ -139,10 +139,12 @@ TEST_F(MyFrameStartup, MenusMatchTheCommandTable)
         {2, "& Quillaby について...", "Show about dialog", 5014},
     };
     wxMenuBar* bar = frame->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    // The practice menu follows the three menus of the command table.
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
     EXPECT_EQ(bar->GetMenuLabel(0), U8("&ファイル"));
     EXPECT_EQ(bar->GetMenuLabel(1), U8("&メモ"));
     EXPECT_EQ(bar->GetMenuLabel(2), U8("&ヘルプ"));
+    EXPECT_EQ(bar->GetMenuLabel(3), U8("&練習"));
 
     std::vector<size_t> seen(3, 0);
     for (const Item& item : items) {

@@ -1,6 +1,9 @@
 #include "GuiTest.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -8,8 +11,42 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+namespace
+{
+
+// Settings and data of the test run live in a folder of its own, so that no
+// test reads or changes the user's, and every program starts from none.
+class PrivateUserFolders
+{
+public:
+    PrivateUserFolders()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillaby-home-XXXXXX");
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return;
+        m_root = pattern;
+        for (const char* kind : {"CONFIG", "DATA", "CACHE"}) {
+            const std::filesystem::path folder = m_root / kind;
+            std::filesystem::create_directories(folder);
+            ::setenv((std::string("XDG_") + kind + "_HOME").c_str(), folder.c_str(), 1);
+        }
+    }
+    ~PrivateUserFolders()
+    {
+        std::error_code ignored;
+        if (!m_root.empty())
+            std::filesystem::remove_all(m_root, ignored);
+    }
+
+private:
+    std::filesystem::path m_root;
+};
+
+} // namespace
+
 int RunGuiTests(int argc, char** argv, wxApp* app)
 {
+    const PrivateUserFolders userFolders;
     testing::InitGoogleTest(&argc, argv);
     wxApp::SetInstance(app);
     if (!wxEntryStart(argc, argv)) {
