@@ -96,6 +96,9 @@ bool MyFrame::SelectLesson(int index)
     LessonText text;
     if (!ReadLessonText(stem + kScriptExt, text))
         wxLogMessage("script and trans file read failed.");
+    if (text.lineCut)
+        wxLogMessage("script and trans line longer than %d bytes, cut there.",
+                     static_cast<int>(kLessonLineLimit));
     m_scriptText = text.script;
     m_translationText = text.translation;
     m_lessonIndex = index;

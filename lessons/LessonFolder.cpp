@@ -144,9 +144,10 @@ int FindLesson(const wxArrayString& lessons, int current, const wxString& text,
     for (int k = 0; k < n; ++k) {
         int index = direction == SearchDirection::Forward ? current + 1 + k : current - 1 - k;
         index = ((index % n) + n) % n;
+        // A file that cannot be read gives no text; one with undecodable
+        // bytes is searched in the text it still has.
         LessonText lesson;
-        if (!ReadLessonText(lessons[index] + kScriptExt, lesson))
-            continue;
+        ReadLessonText(lessons[index] + kScriptExt, lesson);
         if (LowerAsciiLetters(lesson.script).find(wanted) != wxString::npos ||
             LowerAsciiLetters(lesson.translation).find(wanted) != wxString::npos)
             return index;

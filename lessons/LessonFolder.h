@@ -59,6 +59,7 @@ enum class SearchDirection { Backward, Forward };
 // Looks through the lessons' scripts and translations for `text`, A-Z
 // without regard to case, starting next to `current` and visiting every
 // lesson once, the current one last. A `.ScrTrn` file that cannot be read is
-// skipped. Returns the index of the first match, or -1.
+// skipped; bytes that cannot be decoded match nothing. Returns the index of
+// the first match, or -1.
 int FindLesson(const wxArrayString& lessons, int current, const wxString& text,
                SearchDirection direction);

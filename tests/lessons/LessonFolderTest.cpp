@@ -103,6 +103,12 @@ TEST_F(LessonSearch, SkipsLessonsThatCannotBeRead)
     EXPECT_EQ(Find(0, "x", SearchDirection::Forward), 2);
 }
 
+TEST_F(LessonSearch, SearchesWhatALessonWithUndecodableBytesStillHas)
+{
+    Make({"x\n", "needle \xFF\n", "x\n"});
+    EXPECT_EQ(Find(0, "needle", SearchDirection::Forward), 1);
+}
+
 // One lesson "one" and a way to pass it.
 class PassLesson : public ::testing::Test
 {
