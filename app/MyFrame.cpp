@@ -147,6 +147,7 @@ void MyFrame::CreateControls()
     m_decttext =
         Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, centred),
                 "m_decttext");
+    m_decttext->SetMaxLength(kDictationMaxLength);
     m_decttext->SetFocus();
 
     auto* sizerCtrlDectBtns = new wxBoxSizer(wxHORIZONTAL);

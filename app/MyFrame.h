@@ -167,6 +167,11 @@ public:
     wxCriticalSection m_workMemoryLock;
 
     // --- members added by the lessons code ---
+    // The most characters the dictation box takes. Each key typed into a
+    // single-line control costs time in proportion to its length (about
+    // 30 ms at this length, 100 ms at 64 K characters), so a longer box
+    // would let typing fall behind the keys; no dictation comes near it.
+    static constexpr unsigned long kDictationMaxLength = 16 * 1024;
 
     // --- members added by the playback and loading code ---
     // The presentation steps of a successful load: waveform above, the first

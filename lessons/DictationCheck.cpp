@@ -20,33 +20,47 @@ std::vector<wxString> LowerWords(wxString text)
     return words;
 }
 
+struct Replacement {
+    wxString find;
+    wxString replace;
+};
+
+// Built once: the check normalises every word of both texts.
+const std::vector<Replacement>& DictationReplacements()
+{
+    // Applied in this order: "&amp;" must become "and" before "&" or ";" could go.
+    static const std::vector<Replacement> kReplacements = [] {
+        const char* const table[][2] = {
+            {"&amp;", "and"},
+            {"&quot;", ""},
+            {".", ""},
+            {",", ""},
+            {"?", ""},
+            {"!", ""},
+            {"\"", ""},
+            {"\xE2\x80\x9C", ""},  // left double quotation mark
+            {"\xE2\x80\x9D", ""},  // right double quotation mark
+            {"\xE2\x80\x99", "'"}, // right single quotation mark
+            {":", ""},
+            {";", ""},
+            {"(", ""},
+            {")", ""},
+        };
+        std::vector<Replacement> replacements;
+        for (const auto& r : table)
+            replacements.push_back({wxString::FromUTF8(r[0]), wxString::FromUTF8(r[1])});
+        return replacements;
+    }();
+    return kReplacements;
+}
+
 } // namespace
 
 wxString NormaliseDictationWord(const wxString& word)
 {
-    // Applied in this order: "&amp;" must become "and" before "&" or ";" could go.
-    static const struct {
-        const char* find;
-        const char* replace;
-    } kReplacements[] = {
-        {"&amp;", "and"},
-        {"&quot;", ""},
-        {".", ""},
-        {",", ""},
-        {"?", ""},
-        {"!", ""},
-        {"\"", ""},
-        {"\xE2\x80\x9C", ""},  // left double quotation mark
-        {"\xE2\x80\x9D", ""},  // right double quotation mark
-        {"\xE2\x80\x99", "'"}, // right single quotation mark
-        {":", ""},
-        {";", ""},
-        {"(", ""},
-        {")", ""},
-    };
     wxString normal(word);
-    for (const auto& r : kReplacements)
-        normal.Replace(wxString::FromUTF8(r.find), wxString::FromUTF8(r.replace));
+    for (const Replacement& r : DictationReplacements())
+        normal.Replace(r.find, r.replace);
     return normal;
 }
 
