@@ -20,14 +20,15 @@ wxString U8(const char* text)
 constexpr int kLowestPlayableFreq = 16000;
 
 // A lesson path that names the lesson's memo, script or translation file
-// stands for its recording: the last ".wmo" (else ".txt", else ".trn") and
-// everything after it become ".wav".
+// stands for its recording: the file name's own ending ".wmo", ".txt" or
+// ".trn" becomes ".wav". Only the ending counts: folder names and other
+// dots in the name (notes.txt-lessons, chapter.trn.part2.wav) stay as they are.
 wxString RecordingPathOf(const wxString& lessonPath)
 {
     for (const char* other : {".wmo", ".txt", ".trn"}) {
-        const size_t at = lessonPath.rfind(other);
-        if (at != wxString::npos)
-            return lessonPath.substr(0, at) + ".wav";
+        wxString stem;
+        if (lessonPath.EndsWith(other, &stem))
+            return stem + ".wav";
     }
     return lessonPath;
 }
