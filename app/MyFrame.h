@@ -9,6 +9,7 @@
 
 #include "AnalysisRun.h"
 #include "IProcMemoListener.h"
+#include "RecordingLoad.h"
 #include "StatusSegments.h"
 
 class wxBoxSizer;
@@ -180,6 +181,23 @@ public:
     // After a failed load: nothing of the previous lesson may be shown,
     // redrawn, played or analysed.
     void ForgetLoadedRecording();
+    // The rest of a load once the file has been read (at once, or later on
+    // the main thread for a long recording): the open result's messages, the
+    // parameters, the first frame, then OnRecordingLoaded.
+    void FinishRecordingLoad(std::unique_ptr<CWavPara> wave, int openResult);
+    // The one place where every successful load ends: the recording is shown
+    // and ready for playback and analysis.
+    void OnRecordingLoaded();
+    // True while a long recording is being read; meanwhile no other load,
+    // lesson change, playback or analysis may start.
+    bool IsLoadingRecording() const { return m_recordingLoad.IsActive(); }
+    // Logs why a command cannot run while a recording is being read; true then.
+    bool RefuseWhileLoading();
+    // Plays the lesson just made current: now, or once its recording has
+    // been read.
+    void PlayNewLesson();
+    RecordingLoad m_recordingLoad;
+    bool m_playWhenLoaded = false;
 
     // --- members added by the analysis-run and command code ---
     // True from the start of a whole-recording analysis until its end report

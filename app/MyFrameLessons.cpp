@@ -60,6 +60,8 @@ void MyFrame::OnSelectFolder(wxCommandEvent&)
 
 void MyFrame::OpenLessonFolder(const wxString& folder)
 {
+    if (RefuseWhileLoading())
+        return;
     m_lessonFolder = folder;
     wxLogMessage("Selected path: %s", m_lessonFolder);
     m_lastFolder = m_lessonFolder;
@@ -70,8 +72,7 @@ void MyFrame::OpenLessonFolder(const wxString& folder)
     }
     if (SelectLesson(0)) {
         m_decttext->SetFocus();
-        wxCommandEvent none;
-        PlayRange(none);
+        PlayNewLesson();
     }
 }
 
@@ -84,7 +85,7 @@ void MyFrame::RebuildLessonList()
 
 bool MyFrame::SelectLesson(int index)
 {
-    if (index < 0 || index >= LessonCount(m_lessonList))
+    if (index < 0 || index >= LessonCount(m_lessonList) || RefuseWhileLoading())
         return false;
     wxCommandEvent none;
     OnStop(none);
@@ -145,20 +146,16 @@ void MyFrame::OnPrevLesson(wxCommandEvent&)
 {
     const int index = StepIndex(Step::Previous, m_seqOrRandChoice->GetSelection() == 1,
                                 m_lessonIndex, LessonCount(m_lessonList));
-    if (index >= 0 && SelectLesson(index)) {
-        wxCommandEvent none;
-        PlayRange(none);
-    }
+    if (index >= 0 && SelectLesson(index))
+        PlayNewLesson();
 }
 
 void MyFrame::OnNextLesson(wxCommandEvent&)
 {
     const int index = StepIndex(Step::Next, m_seqOrRandChoice->GetSelection() == 1, m_lessonIndex,
                                 LessonCount(m_lessonList));
-    if (index >= 0 && SelectLesson(index)) {
-        wxCommandEvent none;
-        PlayRange(none);
-    }
+    if (index >= 0 && SelectLesson(index))
+        PlayNewLesson();
 }
 
 // --- search ---
@@ -176,10 +173,8 @@ void SearchLessons(MyFrame& frame, SearchDirection direction)
         wxLogMessage("not found.");
         return;
     }
-    if (frame.SelectLesson(found)) {
-        wxCommandEvent none;
-        frame.PlayRange(none);
-    }
+    if (frame.SelectLesson(found))
+        frame.PlayNewLesson();
 }
 
 } // namespace
@@ -202,6 +197,9 @@ void MyFrame::OnPassed(wxCommandEvent&)
         wxLogMessage("not found, file index.");
         return;
     }
+    // The recording being read is the one the move would take away.
+    if (RefuseWhileLoading())
+        return;
     wxCommandEvent none;
     OnStop(none);
 
@@ -251,7 +249,7 @@ void MyFrame::OnPassed(wxCommandEvent&)
     m_lessonIndex = std::min(m_lessonIndex, LessonCount(m_lessonList) - 1);
     if (SelectLesson(m_lessonIndex)) {
         m_decttext->SetFocus();
-        PlayRange(none);
+        PlayNewLesson();
         wxLogMessage("You passed.");
     }
 }

@@ -1,5 +1,7 @@
 #include "MyFrame.h"
 
+#include <utility>
+
 #include <wx/log.h>
 
 #include "AnalysisParameters.h"
@@ -80,6 +82,8 @@ void MyFrame::LoadCurrentLesson()
         wxLogMessage("%s", U8("時間-周波数表示処理の実行中は読み込めません。"));
         return;
     }
+    if (RefuseWhileLoading())
+        return;
     m_wavePath = RecordingPathOf(m_wavePath);
     if (m_wavePath.find(".wav") == wxString::npos)
         wxLogMessage("%s", U8("wavデータの拡張子が.wavではありません。"));
@@ -92,7 +96,45 @@ void MyFrame::LoadCurrentLesson()
     // nothing may play or analyse.
     m_recordingReady = false;
     m_wavePara = std::make_unique<CWavPara>();
-    const int openResult = m_wavePara->Open(std::string(m_wavePath.fn_str()));
+    const std::string path(m_wavePath.fn_str());
+    RecordingLoad::Done finish = [this](std::unique_ptr<CWavPara> wave, int openResult) {
+        FinishRecordingLoad(std::move(wave), openResult);
+    };
+    if (RecordingLoad::IsQuick(path)) {
+        auto wave = std::make_unique<CWavPara>();
+        const int openResult = wave->Open(path);
+        finish(std::move(wave), openResult);
+    } else {
+        m_recordingLoad.Start(*this, path, std::move(finish));
+    }
+}
+
+namespace
+{
+
+// What is really wrong when a recording gives no frame to analyse: "the
+// memory could not be allocated" follows, but the file is cut or too short.
+void LogWhyTooShort(const CWavPara& wave)
+{
+    const int shortest = MinimumAnalysisLength(wave.m_sampleFreq);
+    if (wave.m_analysisLength >= shortest)
+        return; // enough samples: the memory itself failed
+    if (wave.m_declaredLength > wave.m_totalLength)
+        wxLogMessage("%s", wxString::Format(U8("ファイルが途中で終わっています（ヘッダーでは%d"
+                                               "サンプル、実際は%dサンプル）。"),
+                                            wave.m_declaredLength, wave.m_totalLength));
+    else
+        wxLogMessage("%s", wxString::Format(U8("録音が短すぎます（%dサンプル、"
+                                               "少なくとも%dサンプル必要です）。"),
+                                            wave.m_totalLength, shortest));
+}
+
+} // namespace
+
+void MyFrame::FinishRecordingLoad(std::unique_ptr<CWavPara> wave, int openResult)
+{
+    const bool play = std::exchange(m_playWhenLoaded, false);
+    m_wavePara = std::move(wave);
     if (openResult != 0) {
         LogOpenFailure(openResult);
         ForgetLoadedRecording();
@@ -105,6 +147,7 @@ void MyFrame::LoadCurrentLesson()
     case 0:
         break;
     case 1:
+        LogWhyTooShort(*m_wavePara);
         wxLogMessage("%s", U8("記憶領域の確保に失敗しました。"));
         ForgetLoadedRecording();
         return;
@@ -120,8 +163,35 @@ void MyFrame::LoadCurrentLesson()
         return;
     }
     AnalyseSingleFrame(0);
+    OnRecordingLoaded();
+    if (play) {
+        wxCommandEvent none;
+        PlayRange(none);
+    }
+}
+
+void MyFrame::OnRecordingLoaded()
+{
     ShowLoadedRecording();
     m_recordingReady = true;
+}
+
+bool MyFrame::RefuseWhileLoading()
+{
+    if (!IsLoadingRecording())
+        return false;
+    wxLogMessage("%s", U8("録音の読み込み中は実行できません。"));
+    return true;
+}
+
+void MyFrame::PlayNewLesson()
+{
+    if (IsLoadingRecording()) {
+        m_playWhenLoaded = true;
+        return;
+    }
+    wxCommandEvent none;
+    PlayRange(none);
 }
 
 void MyFrame::ShowLoadedRecording()

@@ -74,7 +74,18 @@ TEST_F(LoadingRecording, MessagesOfEachCase)
          false},
         {"missing.wav", "missing.wav", {failed}, false, false},
         {"low.wav", "low.wav", {"too low SamplFreq to play sound.", shown}, false, true},
-        {"short.wav", "short.wav", {U8("記憶領域の確保に失敗しました。")}, false, false},
+        {"short.wav",
+         "short.wav",
+         {U8("録音が短すぎます（1000サンプル、少なくとも2561サンプル必要です）。"),
+          U8("記憶領域の確保に失敗しました。")},
+         false,
+         false},
+        {"cut.wav",
+         "cut.wav",
+         {U8("ファイルが途中で終わっています（ヘッダーでは16000サンプル、実際は1000サンプル）。"),
+          U8("記憶領域の確保に失敗しました。")},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lesson);
