@@ -1,12 +1,17 @@
 #include "LessonFolder.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
-#include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include "FolderSync.h"
 #include "LessonText.h"
 #include "NaturalOrder.h"
 
@@ -53,20 +58,33 @@ bool CopyComplete(const wxString& from, const wxString& to)
 
 } // namespace
 
-LessonFolder::LessonFolder(const wxString& folder) : m_folder(folder) {}
+LessonFolder::LessonFolder(const wxString& folder, FolderSync syncFolder)
+    : m_folder(folder), m_syncFolder(syncFolder ? std::move(syncFolder) : SyncFolder)
+{
+}
 
 wxArrayString LessonFolder::ListLessons() const
 {
+    // Only names that end in ".ScrTrn" are looked at further, so a folder of
+    // a hundred thousand other files costs one pass over its names.
+    const std::string ending(kScriptExt.utf8_str());
+    std::vector<wxString> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(std::string(m_folder.fn_str()), error), end;
+         !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= ending.size() || name[0] == '.' ||
+            name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+            continue;
+        std::error_code unknownType; // a broken link is no lesson, and no end of the listing
+        if (it->is_regular_file(unknownType))
+            names.emplace_back(name.c_str(), *wxConvFileName);
+    }
+    std::sort(names.begin(), names.end(), NaturalLess);
     wxArrayString lessons;
-    if (!wxDir::Exists(m_folder))
-        return lessons;
-    wxArrayString files;
-    wxDir::GetAllFiles(m_folder, &files, "*" + kScriptExt, wxDIR_FILES);
-    for (const wxString& path : files)
-        lessons.Add(path.Left(path.length() - kScriptExt.length()));
-    std::sort(lessons.begin(), lessons.end(), [](const wxString& a, const wxString& b) {
-        return NaturalLess(wxFileName(a).GetFullName(), wxFileName(b).GetFullName());
-    });
+    for (const wxString& name : names)
+        lessons.Add(
+            wxFileName(m_folder, name.Left(name.length() - kScriptExt.length())).GetFullPath());
     return lessons;
 }
 
@@ -115,7 +133,9 @@ LessonFolder::PassLesson(const wxString& stem, const std::function<void()>& rele
         if (scriptCopied)
             wxRemoveFile(toScript);
     };
-    if (!waveCopied || !scriptCopied) {
+    // The copies' own contents are on the disk; their entries in `passed`
+    // must be too before an original goes.
+    if (!waveCopied || !scriptCopied || !m_syncFolder(passed)) {
         removeCopies();
         outcome.result = PassResult::CopyFailed;
         return outcome;

@@ -9,6 +9,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "FolderSync.h"
 #include "LessonFiles.h"
 #include "LessonFolder.h"
 #include "LessonText.h"
@@ -151,6 +152,45 @@ TEST_F(PassLesson, MovesBothFilesIntoPassed)
 
     m_files.AddLesson("one", "again\n");
     EXPECT_TRUE(Pass().passedDirExisted);
+}
+
+// The entries of `passed` reach the disk after both copies are complete and
+// before either original is deleted; when they cannot, nothing is deleted.
+TEST_F(PassLesson, SyncsPassedBeforeDeletingAnOriginal)
+{
+    struct Sync {
+        wxString folder;
+        bool copiesThere = false;
+        bool originalsThere = false;
+    };
+    for (const bool syncWorks : {false, true}) { // a failed pass leaves all for the next
+        std::vector<Sync> syncs;
+        const LessonFolder folder(m_files.Folder(), [&](const wxString& path) {
+            syncs.push_back(
+                {path, m_files.Exists("passed/one.wav") && m_files.Exists("passed/one.ScrTrn"),
+                 m_files.Exists("one.wav") && m_files.Exists("one.ScrTrn")});
+            return syncWorks;
+        });
+        const PassResult result = folder.PassLesson(m_files.Path("one"), [] {}).result;
+        ASSERT_EQ(syncs.size(), 1u) << syncWorks;
+        EXPECT_EQ(syncs[0].folder, folder.PassedFolder());
+        EXPECT_TRUE(syncs[0].copiesThere);
+        EXPECT_TRUE(syncs[0].originalsThere);
+        if (syncWorks) {
+            EXPECT_EQ(result, PassResult::Passed);
+        } else {
+            EXPECT_EQ(result, PassResult::CopyFailed);
+            ExpectUntouched("sync failed");
+            EXPECT_FALSE(m_files.Exists("passed/one.wav"));
+        }
+    }
+}
+
+TEST(SyncFolder, SyncsAFolderAndFailsOnAMissingOne)
+{
+    LessonFiles files;
+    EXPECT_TRUE(SyncFolder(files.Folder()));
+    EXPECT_FALSE(SyncFolder(files.Path("missing")));
 }
 
 TEST_F(PassLesson, PassedThatCannotBeMadeLeavesTheLesson)
