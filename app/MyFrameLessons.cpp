@@ -240,7 +240,10 @@ void MyFrame::OnPassed(wxCommandEvent&)
         break;
     }
 
-    RebuildLessonList();
+    // Only the passed lesson has left the folder: the list loses its entry
+    // rather than the folder being read again, which in a folder of many
+    // other files would take seconds.
+    m_lessonList.RemoveAt(static_cast<size_t>(m_lessonIndex));
     if (m_lessonList.empty()) {
         wxLogMessage("not found, *.ScrTrn file");
         return;

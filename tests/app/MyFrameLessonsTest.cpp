@@ -229,6 +229,23 @@ TEST_F(FrameLessons, PassingMovesTheLessonAndSelectsTheFollowingOne)
         EXPECT_TRUE(m_files.Exists(wxString("passed/") + name)) << name;
 }
 
+// After a pass the list loses the passed lesson; the folder is not read
+// again, so a lesson that arrived meanwhile shows up only when the folder is
+// opened anew.
+TEST_F(FrameLessons, PassingUpdatesTheListInPlace)
+{
+    AddLessons({"a", "b", "c"});
+    Open();
+    AddLessons({"b2"});
+    Next();
+    Pass();
+    ASSERT_EQ(m_frame->m_lessonList.size(), 2u);
+    EXPECT_EQ(m_frame->m_lessonList[0], m_files.Path("a"));
+    EXPECT_EQ(m_frame->m_lessonList[1], m_files.Path("c"));
+    EXPECT_EQ(Name(), "c.wav");
+    EXPECT_EQ(Position(), "2 / 2");
+}
+
 TEST_F(FrameLessons, FailedPassingKeepsTheLessonWhereItWas)
 {
     const struct {
