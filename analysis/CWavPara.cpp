@@ -71,29 +71,66 @@ void FromLittleEndian(int16_t* values, size_t count)
 #endif
 }
 
-// The smallest and largest channel-1 value of `count` frames of `stride`
-// values each. The mono loop is a plain reduction the compiler vectorises.
+// The smallest and largest channel-1 value of `count` frames of `channels`
+// interleaved values, folded into `e`. The values are swept eight at a
+// time, each channel keeping to its own lanes (8 is a multiple of 1 and of
+// 2), so that the sweep keeps up with reading from the page cache.
 struct Extremes {
     int16_t low;
     int16_t high;
 };
 
-void WidenExtremes(const int16_t* frames, size_t count, size_t stride, Extremes& e)
+constexpr size_t kLanes = 8;
+
+#if defined(__GNUC__)
+typedef int16_t Lanes __attribute__((vector_size(kLanes * sizeof(int16_t))));
+
+void WidenLanes(const int16_t* values, size_t blocks, int16_t* low, int16_t* high)
 {
-    int16_t low = e.low;
-    int16_t high = e.high;
-    if (stride == 1) {
-        for (size_t i = 0; i < count; ++i) {
-            low = std::min(low, frames[i]);
-            high = std::max(high, frames[i]);
-        }
-    } else {
-        for (size_t i = 0; i < count; ++i) {
-            low = std::min(low, frames[i * stride]);
-            high = std::max(high, frames[i * stride]);
+    Lanes lo;
+    Lanes hi;
+    std::memcpy(&lo, low, sizeof lo);
+    std::memcpy(&hi, high, sizeof hi);
+    for (size_t b = 0; b < blocks; ++b) {
+        Lanes v;
+        std::memcpy(&v, values + b * kLanes, sizeof v);
+        const Lanes below = v < lo; // all ones where v is smaller
+        const Lanes above = v > hi;
+        lo = (v & below) | (lo & ~below);
+        hi = (v & above) | (hi & ~above);
+    }
+    std::memcpy(low, &lo, sizeof lo);
+    std::memcpy(high, &hi, sizeof hi);
+}
+#else
+void WidenLanes(const int16_t* values, size_t blocks, int16_t* low, int16_t* high)
+{
+    for (size_t b = 0; b < blocks; ++b) {
+        for (size_t k = 0; k < kLanes; ++k) {
+            low[k] = std::min(low[k], values[b * kLanes + k]);
+            high[k] = std::max(high[k], values[b * kLanes + k]);
         }
     }
-    e = {low, high};
+}
+#endif
+
+void WidenExtremes(const int16_t* values, size_t count, size_t channels, Extremes& e)
+{
+    int16_t low[kLanes];
+    int16_t high[kLanes];
+    std::fill(low, low + kLanes, e.low);
+    std::fill(high, high + kLanes, e.high);
+    const size_t n = count * channels;
+    WidenLanes(values, n / kLanes, low, high);
+    for (size_t k = 0; k < kLanes; k += channels) {
+        e.low = std::min(e.low, low[k]);
+        e.high = std::max(e.high, high[k]);
+    }
+    // The rest starts on channel 1: kLanes is a multiple of the channel count.
+    for (size_t i = n / kLanes * kLanes; i < n; i += channels) {
+        e.low = std::min(e.low, values[i]);
+        e.high = std::max(e.high, values[i]);
+    }
 }
 
 } // namespace
