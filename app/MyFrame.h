@@ -184,7 +184,7 @@ public:
     // The rest of a load once the file has been read (at once, or later on
     // the main thread for a long recording): the open result's messages, the
     // parameters, the first frame, then OnRecordingLoaded.
-    void FinishRecordingLoad(std::unique_ptr<CWavPara> wave, int openResult);
+    void FinishRecordingLoad(LoadedRecording loaded);
     // The one place where every successful load ends: the recording is shown
     // and ready for playback and analysis.
     void OnRecordingLoaded();

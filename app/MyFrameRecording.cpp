@@ -97,16 +97,13 @@ void MyFrame::LoadCurrentLesson()
     m_recordingReady = false;
     m_wavePara = std::make_unique<CWavPara>();
     const std::string path(m_wavePath.fn_str());
-    RecordingLoad::Done finish = [this](std::unique_ptr<CWavPara> wave, int openResult) {
-        FinishRecordingLoad(std::move(wave), openResult);
-    };
-    if (RecordingLoad::IsQuick(path)) {
-        auto wave = std::make_unique<CWavPara>();
-        const int openResult = wave->Open(path);
-        finish(std::move(wave), openResult);
-    } else {
-        m_recordingLoad.Start(*this, path, std::move(finish));
-    }
+    // A short file is read at once and sized into the frame's own memory.
+    if (RecordingLoad::IsQuick(path))
+        FinishRecordingLoad(ReadRecording(path, false));
+    else
+        m_recordingLoad.Start(*this, path, [this](LoadedRecording loaded) {
+            FinishRecordingLoad(std::move(loaded));
+        });
 }
 
 namespace
@@ -131,19 +128,21 @@ void LogWhyTooShort(const CWavPara& wave)
 
 } // namespace
 
-void MyFrame::FinishRecordingLoad(std::unique_ptr<CWavPara> wave, int openResult)
+void MyFrame::FinishRecordingLoad(LoadedRecording loaded)
 {
     const bool play = std::exchange(m_playWhenLoaded, false);
-    m_wavePara = std::move(wave);
-    if (openResult != 0) {
-        LogOpenFailure(openResult);
+    m_wavePara = std::move(loaded.wave);
+    if (loaded.openResult != 0) {
+        LogOpenFailure(loaded.openResult);
         ForgetLoadedRecording();
         return;
     }
     if (m_wavePara->m_sampleFreq < kLowestPlayableFreq)
         wxLogMessage("too low SamplFreq to play sound.");
 
-    switch (SetAnalysisParameters(*m_wavePara, *m_workPara)) {
+    const int parameters =
+        loaded.memory ? loaded.parameterResult : SetAnalysisParameters(*m_wavePara, *m_workPara);
+    switch (parameters) {
     case 0:
         break;
     case 1:
@@ -156,8 +155,17 @@ void MyFrame::FinishRecordingLoad(std::unique_ptr<CWavPara> wave, int openResult
         ForgetLoadedRecording();
         return;
     }
-    // The analysis block, then its analysed span into the working memory.
-    if (!FillSpanSamples(*m_wavePara, *m_workPara)) {
+    // The analysis block, then its analysed span into the working memory. A
+    // memory sized with the recording replaces the frame's; the canvases are
+    // pointed at it below.
+    bool filled = false;
+    if (loaded.memory) {
+        m_workPara = std::move(loaded.memory);
+        filled = loaded.spanFilled;
+    } else {
+        filled = FillSpanSamples(*m_wavePara, *m_workPara);
+    }
+    if (!filled) {
         wxLogMessage("Something Wrong, not found file descriptor. please restart this app.");
         ForgetLoadedRecording();
         return;

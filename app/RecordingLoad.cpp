@@ -7,7 +7,21 @@
 #include <wx/event.h>
 #include <wx/utils.h>
 
-#include "CWavPara.h"
+#include "AnalysisParameters.h"
+
+LoadedRecording ReadRecording(const std::string& path, bool sizeMemory,
+                              const std::function<bool()>& stopRequested)
+{
+    LoadedRecording loaded;
+    loaded.openResult = loaded.wave->Open(path, stopRequested);
+    if (loaded.openResult != 0 || !sizeMemory)
+        return loaded;
+    loaded.memory = std::make_unique<CWorkMemory>();
+    loaded.parameterResult = SetAnalysisParameters(*loaded.wave, *loaded.memory);
+    loaded.spanFilled =
+        loaded.parameterResult == 0 && FillSpanSamples(*loaded.wave, *loaded.memory);
+    return loaded;
+}
 
 bool RecordingLoad::IsQuick(const std::string& path)
 {
@@ -31,10 +45,9 @@ void RecordingLoad::Start(wxEvtHandler& owner, const std::string& path, Done don
     m_done = std::move(done);
     m_busy = std::make_unique<wxBusyCursor>();
     m_stop = false;
-    m_wave = std::make_unique<CWavPara>();
     const std::weak_ptr<int> alive = m_alive;
     m_worker = std::thread([this, &owner, path, alive] {
-        m_result = m_wave->Open(path, [this] { return m_stop.load(); });
+        m_loaded = ReadRecording(path, true, [this] { return m_stop.load(); });
         // The frame's queue is safe to post to from here; the completion runs
         // on the main thread and finds this object only if it still exists.
         owner.CallAfter([this, alive] {
@@ -51,5 +64,5 @@ void RecordingLoad::Finish()
     m_worker.join();
     m_busy.reset();
     const Done done = std::exchange(m_done, nullptr);
-    done(std::move(m_wave), m_result);
+    done(std::exchange(m_loaded, LoadedRecording()));
 }
