@@ -28,29 +28,24 @@ struct Replacement {
 // Built once: the check normalises every word of both texts.
 const std::vector<Replacement>& DictationReplacements()
 {
+    const auto utf8 = [](const char* text) { return wxString::FromUTF8(text); };
     // Applied in this order: "&amp;" must become "and" before "&" or ";" could go.
-    static const std::vector<Replacement> kReplacements = [] {
-        const char* const table[][2] = {
-            {"&amp;", "and"},
-            {"&quot;", ""},
-            {".", ""},
-            {",", ""},
-            {"?", ""},
-            {"!", ""},
-            {"\"", ""},
-            {"\xE2\x80\x9C", ""},  // left double quotation mark
-            {"\xE2\x80\x9D", ""},  // right double quotation mark
-            {"\xE2\x80\x99", "'"}, // right single quotation mark
-            {":", ""},
-            {";", ""},
-            {"(", ""},
-            {")", ""},
-        };
-        std::vector<Replacement> replacements;
-        for (const auto& r : table)
-            replacements.push_back({wxString::FromUTF8(r[0]), wxString::FromUTF8(r[1])});
-        return replacements;
-    }();
+    static const std::vector<Replacement> kReplacements = {
+        {"&amp;", "and"},
+        {"&quot;", ""},
+        {".", ""},
+        {",", ""},
+        {"?", ""},
+        {"!", ""},
+        {"\"", ""},
+        {utf8("\xE2\x80\x9C"), ""},  // left double quotation mark
+        {utf8("\xE2\x80\x9D"), ""},  // right double quotation mark
+        {utf8("\xE2\x80\x99"), "'"}, // right single quotation mark
+        {":", ""},
+        {";", ""},
+        {"(", ""},
+        {")", ""},
+    };
     return kReplacements;
 }
 

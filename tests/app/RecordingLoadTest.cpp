@@ -10,26 +10,16 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
-#include "CSound.h"
 #include "CWavPara.h"
 #include "CWorkMemory.h"
-#include "FrameTestSupport.h"
-#include "GuiTest.h"
-#include "MyApp.h"
-#include "MyFrame.h"
+#include "RecordingFixture.h"
 #include "RecordingLoad.h"
-#include "TestWavFile.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
 
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-
-const wxString kRefused = U8("録音の読み込み中は実行できません。");
+const wxString kRefused = wxString::FromUTF8("録音の読み込み中は実行できません。");
 
 // 100 s of 44.1 kHz stereo (17.6 MB, past RecordingLoad::kQuickBytes): a tone
 // on channel 1 at the start, its extremes at the very end, and a larger value
@@ -48,32 +38,16 @@ std::vector<int16_t> LongStereo()
 }
 
 // A fresh frame and a private folder with the long recording "a.wav".
-class LongRecording : public testing::Test
+class LongRecording : public RecordingFixture
 {
 protected:
     void SetUp() override
     {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("quillaby-long-" + std::to_string(::getpid()) + "-" +
-                    testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_folder);
-        ::setenv("SDL_AUDIODRIVER", "disk", 1);
-        ::setenv("SDL_DISKAUDIOFILE", PathOf("device.raw").c_str(), 1);
-        WriteTestWav(PathOf("a.wav"), LongStereo(), 44100, 2);
+        RecordingFixture::SetUp();
+        Recording("a.wav", LongStereo(), 44100, 2);
         ASSERT_FALSE(RecordingLoad::IsQuick(PathOf("a.wav")));
-        m_frame = MyApp::StartMainFrame();
-        PumpEvents(50);
-    }
-    void TearDown() override
-    {
-        m_frame->Destroy();
-        PumpEvents(50);
-        CSound::Shutdown();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
     }
 
-    std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
     void StartLoad(const std::string& name) const
     {
         m_frame->m_wavePath = wxString::FromUTF8(PathOf(name).c_str());
@@ -84,16 +58,13 @@ protected:
     {
         return PumpUntil([this] { return !m_frame->IsLoadingRecording(); }, 60000);
     }
-
-    std::filesystem::path m_folder;
-    MyFrame* m_frame = nullptr;
 };
 
 // Nothing else may load, play or analyse until the recording is in; the
 // messages come in the order of a load done at once.
 TEST_F(LongRecording, LoadsWhileTheWindowAnswers)
 {
-    const size_t logged = LogTexts(*m_frame).size();
+    NewLogLines();
     StartLoad("a.wav");
     EXPECT_TRUE(m_frame->IsLoadingRecording());
     EXPECT_TRUE(wxIsBusy());
@@ -109,8 +80,7 @@ TEST_F(LongRecording, LoadsWhileTheWindowAnswers)
     ASSERT_TRUE(WaitForLoad());
     EXPECT_FALSE(wxIsBusy());
     EXPECT_TRUE(m_frame->IsRecordingReady());
-    const std::vector<wxString> log = LogTexts(*m_frame);
-    EXPECT_EQ(std::vector<wxString>(log.begin() + logged, log.end()),
+    EXPECT_EQ(NewLogLines(),
               (std::vector<wxString>{
                   wxString::FromUTF8(PathOf("a.wav").c_str()) + U8(" を読み込みます。"), kRefused,
                   kRefused, kRefused, U8("パラメータを表示します。")}));
@@ -125,16 +95,18 @@ TEST_F(LongRecording, LoadsWhileTheWindowAnswers)
 // meanwhile the lesson commands are refused.
 TEST_F(LongRecording, ALessonPlaysOnceItsRecordingIsIn)
 {
-    WriteTestWav(PathOf("b.wav"), Sine(440, 16000, 16000), 16000, 1);
+    Recording("b.wav", Sine(440, 16000, 16000), 16000);
     for (const char* script : {"a.ScrTrn", "b.ScrTrn"})
         std::ofstream(PathOf(script)) << "script\n";
     m_frame->OpenLessonFolder(wxString::FromUTF8(m_folder.string().c_str()));
     ASSERT_TRUE(m_frame->IsLoadingRecording());
     EXPECT_FALSE(m_frame->m_refreshTimer->IsRunning());
 
+    NewLogLines();
     wxCommandEvent none;
     m_frame->OnNextLesson(none);
     m_frame->OnPassed(none);
+    EXPECT_EQ(NewLogLines(), (std::vector<wxString>{kRefused, kRefused}));
     EXPECT_EQ(m_frame->m_lessonIndex, 0);
     EXPECT_TRUE(std::filesystem::exists(PathOf("a.wav")));
 

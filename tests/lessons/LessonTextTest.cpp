@@ -11,6 +11,7 @@ struct ReadCase {
     std::string bytes;
     wxString script;
     wxString translation;
+    bool decodable = true; // else the read fails but gives the text all the same
 };
 
 TEST(LessonText, ReadsBothLinesInEitherEncoding)
@@ -32,12 +33,19 @@ TEST(LessonText, ReadsBothLinesInEitherEncoding)
         {"Shift_JIS that is also UTF-8", "\xC3\xBD\n\xB1\xB2\n", U8("ﾃｽ\n"), U8("ｱｲ\n")},
         {"UTF-8 with a long sequence beside", "\xC3\xBD\n\xE7\xA7\x81\n", U8("ý\n"), U8("私\n")},
         {"UTF-8 that Shift_JIS cannot read", "\xC4\x80\n", U8("Ā\n"), ""},
+        // Bytes that fit neither encoding become U+FFFD each, in the
+        // encoding that loses fewer bytes.
+        {"lead byte without its trail byte", "abc\x81\nxyz\n", U8("abc\uFFFD\n"), "xyz\n", false},
+        {"Shift_JIS with a stray byte", "\x93\xFA\x96\x7B\xFF\n\x96\xF3\n", U8("日本\uFFFD\n"),
+         U8("訳\n"), false},
+        {"UTF-8 with a stray byte", "\xE7\xA7\x81\xFF\n", U8("私\uFFFD\n"), "", false},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBFHi\xC3\n", U8("Hi\uFFFD\n"), "", false},
     };
     LessonFiles files;
     for (const ReadCase& c : cases) {
         files.Write("x.ScrTrn", c.bytes);
         LessonText text;
-        ASSERT_TRUE(ReadLessonText(files.Path("x.ScrTrn"), text)) << c.what;
+        EXPECT_EQ(ReadLessonText(files.Path("x.ScrTrn"), text), c.decodable) << c.what;
         EXPECT_EQ(text.script, c.script) << c.what;
         EXPECT_EQ(text.translation, c.translation) << c.what;
     }
@@ -50,28 +58,6 @@ TEST(LessonText, RefusesAMissingFile)
     text.script = "old";
     EXPECT_FALSE(ReadLessonText(files.Path("missing.ScrTrn"), text));
     EXPECT_TRUE(text.script.empty());
-}
-
-// Bytes that fit neither encoding make the read fail, but the rest of the
-// text is still there, each such byte as U+FFFD, in the encoding that loses
-// fewer bytes.
-TEST(LessonText, UndecodableBytesBecomeReplacementCharacters)
-{
-    const ReadCase cases[] = {
-        {"lead byte without its trail byte", "abc\x81\nxyz\n", U8("abc\uFFFD\n"), "xyz\n"},
-        {"Shift_JIS with a stray byte", "\x93\xFA\x96\x7B\xFF\n\x96\xF3\n", U8("日本\uFFFD\n"),
-         U8("訳\n")},
-        {"UTF-8 with a stray byte", "\xE7\xA7\x81\xFF\n", U8("私\uFFFD\n"), ""},
-        {"UTF-8 with a byte order mark", "\xEF\xBB\xBFHi\xC3\n", U8("Hi\uFFFD\n"), ""},
-    };
-    LessonFiles files;
-    for (const ReadCase& c : cases) {
-        files.Write("x.ScrTrn", c.bytes);
-        LessonText text;
-        EXPECT_FALSE(ReadLessonText(files.Path("x.ScrTrn"), text)) << c.what;
-        EXPECT_EQ(text.script, c.script) << c.what;
-        EXPECT_EQ(text.translation, c.translation) << c.what;
-    }
 }
 
 // A line past the limit is cut at the last whole character within it and
