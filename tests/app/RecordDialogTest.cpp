@@ -7,6 +7,7 @@
 #include <wx/log.h>
 
 #include "AttemptsCsv.h"
+#include "CapturedLog.h"
 #include "GuiTest.h"
 #include "LessonFiles.h"
 #include "RecordDialog.h"
@@ -37,22 +38,6 @@ std::vector<Attempt> OneAttempt()
     attempt.detail = "{}";
     return {attempt};
 }
-
-// Keeps the log's messages while it exists (without a frame, they would go to
-// message boxes).
-class CapturedLog : public wxLog
-{
-public:
-    CapturedLog() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~CapturedLog() override { wxLog::SetActiveTarget(m_previous); }
-    std::vector<wxString> m_lines;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { m_lines.push_back(text); }
-
-private:
-    wxLog* m_previous;
-};
 
 class RecordDialogTest : public ::testing::Test
 {
@@ -124,12 +109,12 @@ TEST_F(RecordDialogTest, ExportWritesTheAttemptsOrSaysItCannot)
     const wxString path = folder.Path("record.csv");
     EXPECT_TRUE(m_dialog->ExportCsv(path));
     EXPECT_EQ(folder.Read("record.csv"), AttemptsCsv(m_attempts));
-    EXPECT_EQ(log.m_lines.size(), 1u);
+    EXPECT_EQ(log.messages.size(), 1u);
 
     // Nobody, not even root, may write there.
     EXPECT_FALSE(m_dialog->ExportCsv("/proc/self/fdinfo/record.csv"));
-    ASSERT_EQ(log.m_lines.size(), 2u);
-    EXPECT_TRUE(log.m_lines[1].Contains("/proc/self/fdinfo/record.csv"));
+    ASSERT_EQ(log.messages.size(), 2u);
+    EXPECT_TRUE(log.messages[1].Contains("/proc/self/fdinfo/record.csv"));
 }
 
 TEST(LocalDateTime, ReadsOnlyRecordTimes)
