@@ -360,6 +360,22 @@ TEST_F(UndoPass, ANameClashInTheFolderIsRefusedAndLosesNothing)
     }
 }
 
+// Moving back takes the same care: the folder's entries reach the disk
+// before anything in `passed` goes, and without them nothing goes.
+TEST_F(UndoPass, SyncsTheFolderBeforeDeletingFromPassed)
+{
+    std::vector<wxString> synced;
+    const LessonFolder failing(m_files.Folder(), [&](const wxString& folder) {
+        synced.push_back(folder);
+        return false;
+    });
+    EXPECT_EQ(failing.UndoLastPass().result, UnpassResult::CopyFailed);
+    EXPECT_EQ(synced, std::vector<wxString>{wxFileName::DirName(m_files.Folder()).GetPath()});
+    EXPECT_EQ(m_files.Read("passed/a.ScrTrn"), "script a\n");
+    EXPECT_FALSE(m_files.Exists("a.ScrTrn"));
+    EXPECT_EQ(Undo().result, UnpassResult::Restored);
+}
+
 TEST_F(UndoPass, AFailedCopyLeavesThePassedLessonWhereItIs)
 {
     wxRemoveFile(m_files.Path("passed/a.wav"));
