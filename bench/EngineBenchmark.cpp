@@ -91,7 +91,7 @@ void BM_FinishAndTracks(benchmark::State& state)
 {
     CWorkMemory& memory = TenSecondMemory();
     AnalyseSpan(memory, kNoise, nullptr, nullptr, 2);
-    const std::vector<double> power = memory.m_powerMap, restored = memory.m_restoredMap;
+    const WorkArray power = memory.m_powerMap, restored = memory.m_restoredMap;
     for (auto _ : state) {
         state.PauseTiming();
         memory.m_powerMap = power;

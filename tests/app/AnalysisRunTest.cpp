@@ -175,7 +175,7 @@ TEST_F(WholeRecordingRun, CompletedRunShowsTheImageAndPlays)
     EXPECT_EQ(lower.m_pitchTrack, m_frame->m_workPara->m_pitchTrack.data());
     EXPECT_EQ(lower.m_pitchCount, frames);
     // The voiced test sound has a pitch near 150-170 Hz somewhere.
-    const std::vector<double>& pitch = m_frame->m_workPara->m_pitchTrack;
+    const WorkArray& pitch = m_frame->m_workPara->m_pitchTrack;
     EXPECT_TRUE(std::any_of(pitch.begin(), pitch.end(),
                             [](double hz) { return hz > 100.0 && hz < 200.0; }));
     EXPECT_TRUE(m_frame->m_refreshTimer->IsRunning()) << "the range did not start playing";
@@ -192,7 +192,7 @@ constexpr int kLongRun = 853;
 TEST_F(WholeRecordingRun, CancelPressedAtOnceStopsTheRunAndKeepsTheSpectrum)
 {
     Load(kLongRun, 44100);
-    const std::vector<double> mapBefore = m_frame->m_workPara->m_restoredDbMap;
+    const WorkArray mapBefore = m_frame->m_workPara->m_restoredDbMap;
     {
         const wxCriticalSectionLocker hold(m_frame->m_cancelLock);
         StartRun();
