@@ -32,13 +32,6 @@ public:
     void Restore(const double* frame, double noise, double* out);
 
 private:
-    // The windowed frame's spectrum, bins 0 .. n/2, into m_specRe/m_specIm
-    // (scaled by 1/n as Fft's forward transform).
-    void HalfSpectrum(const double* frame);
-    // From m_specRe/m_specIm: flatten, transform back, split into sub-bands
-    // and add their powers to out[1 .. count-1].
-    void RestoreSpectrum(double noise, double* out, int count);
-
     const FftTables& m_tables;
     const FftTables& m_halfTables;
     int m_n;
