@@ -1,0 +1,151 @@
+#include "SpokenAudio.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace spoken
+{
+
+namespace
+{
+
+uint32_t Le32(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint16_t Le16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+void Put32(std::vector<unsigned char>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+void Put16(std::vector<unsigned char>& out, uint16_t v)
+{
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+} // namespace
+
+bool Run(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+Audio ReadWav(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    Audio audio;
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return audio;
+    int rate = 0;
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::size_t size = Le32(bytes.data() + at + 4);
+        const unsigned char* body = bytes.data() + at + 8;
+        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0 && size >= 16) {
+            if (Le16(body) != 1 || Le16(body + 2) != 1 || Le16(body + 14) != 16)
+                return audio;
+            rate = static_cast<int>(Le32(body + 4));
+        } else if (std::memcmp(bytes.data() + at, "data", 4) == 0 && rate > 0) {
+            const std::size_t available = std::min(size, bytes.size() - at - 8) / 2;
+            audio.sampleRate = rate;
+            audio.samples.resize(available);
+            for (std::size_t i = 0; i < available; ++i)
+                audio.samples[i] = static_cast<int16_t>(Le16(body + 2 * i));
+            return audio;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return audio;
+}
+
+bool WriteWav(const std::string& path, const Audio& audio)
+{
+    const uint32_t dataBytes = static_cast<uint32_t>(audio.samples.size() * 2);
+    std::vector<unsigned char> out = {'R', 'I', 'F', 'F'};
+    Put32(out, 36 + dataBytes);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    Put32(out, 16);
+    Put16(out, 1);
+    Put16(out, 1);
+    Put32(out, static_cast<uint32_t>(audio.sampleRate));
+    Put32(out, static_cast<uint32_t>(audio.sampleRate * 2));
+    Put16(out, 2);
+    Put16(out, 16);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    Put32(out, dataBytes);
+    for (int16_t s : audio.samples)
+        Put16(out, static_cast<uint16_t>(s));
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return static_cast<bool>(file);
+}
+
+Audio Speak(const std::string& text, const std::string& voice, int wordsPerMinute)
+{
+    char pattern[] = "/tmp/quillaby-speech-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0)
+        return {};
+    close(fd);
+    const std::string path = pattern;
+    Audio audio;
+    if (Run({"espeak-ng", "-v", voice, "-s", std::to_string(wordsPerMinute), "-w", path, text}))
+        audio = ReadWav(path);
+    std::remove(path.c_str());
+    return audio;
+}
+
+Audio Trimmed(const Audio& audio, int level)
+{
+    std::size_t first = 0;
+    std::size_t end = audio.samples.size();
+    while (first < end && std::abs(audio.samples[first]) < level)
+        ++first;
+    while (end > first && std::abs(audio.samples[end - 1]) < level)
+        --end;
+    Audio trimmed{audio.sampleRate, {}};
+    trimmed.samples.assign(audio.samples.begin() + static_cast<std::ptrdiff_t>(first),
+                           audio.samples.begin() + static_cast<std::ptrdiff_t>(end));
+    return trimmed;
+}
+
+} // namespace spoken
