@@ -382,10 +382,11 @@ const FftTables& TablesFor(int n)
     // The sizes this thread asked for last: once a thread has its tables it
     // takes no lock (the tables live as long as the process).
     thread_local std::pair<int, const FftTables*> recent[4] = {};
-    for (const auto& r : recent) {
-        if (r.first == n) {
-            return *r.second;
-        }
+    const auto known = std::find_if(std::begin(recent), std::end(recent), [n](const auto& r) {
+        return r.second != nullptr && r.first == n;
+    });
+    if (known != std::end(recent)) {
+        return *known->second;
     }
     const FftTables& tables = SharedTablesFor(n);
     std::rotate(std::begin(recent), std::end(recent) - 1, std::end(recent));

@@ -22,6 +22,8 @@ public:
     using value_type = T;
 
     WorkAllocator() = default;
+    // Implicit, as the containers require of an allocator's rebinding.
+    // cppcheck-suppress noExplicitConstructor
     template <class U> WorkAllocator(const WorkAllocator<U>&) noexcept {}
 
     T* allocate(std::size_t n)

@@ -26,6 +26,7 @@
 #include "CWorkMemory.h"
 #include "MyApp.h"
 #include "MyFrame.h"
+#include "TestWavFile.h"
 #include "myCanvasPanel.h"
 
 namespace
@@ -35,34 +36,14 @@ namespace fs = std::filesystem;
 
 constexpr int kRate = 44100;
 
-void PutLE(std::ofstream& out, uint32_t value, int bytes)
-{
-    for (int b = 0; b < bytes; ++b) {
-        out.put(static_cast<char>(value >> (8 * b)));
-    }
-}
-
 // A lesson of 10 s: a voiced gliding tone with noise and a pause.
 void WriteLesson(const fs::path& stem, double pitch)
 {
     std::ofstream script(stem.string() + ".ScrTrn", std::ios::binary);
     script << "This is a lesson.\n\xe3\x81\x93\xe3\x82\x8c\xe3\x81\xaf\xe6\x95\x99\xe6\x9d\x90\n";
-    const int count = 10 * kRate;
-    std::ofstream wav(stem.string() + ".wav", std::ios::binary);
-    wav << "RIFF";
-    PutLE(wav, 36 + 2 * count, 4);
-    wav << "WAVEfmt ";
-    PutLE(wav, 16, 4);
-    PutLE(wav, 1, 2);
-    PutLE(wav, 1, 2);
-    PutLE(wav, kRate, 4);
-    PutLE(wav, 2 * kRate, 4);
-    PutLE(wav, 2, 2);
-    PutLE(wav, 16, 2);
-    wav << "data";
-    PutLE(wav, 2 * count, 4);
+    std::vector<int16_t> samples(10 * kRate);
     unsigned noise = 7;
-    for (int i = 0; i < count; ++i) {
+    for (size_t i = 0; i < samples.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;
         const double f0 = pitch + 30.0 * std::sin(2.0 * M_PI * 0.5 * t);
         double v = 0.0;
@@ -71,9 +52,9 @@ void WriteLesson(const fs::path& stem, double pitch)
         }
         noise = noise * 1103515245u + 12345u;
         v += static_cast<double>((noise >> 16) % 200) - 100.0;
-        const int16_t sample = std::fmod(t, 2.5) > 2.0 ? 0 : static_cast<int16_t>(std::lround(v));
-        PutLE(wav, static_cast<uint16_t>(sample), 2);
+        samples[i] = std::fmod(t, 2.5) > 2.0 ? 0 : static_cast<int16_t>(std::lround(v));
     }
+    WriteTestWav(stem.string() + ".wav", samples, kRate, 1);
 }
 
 void Pump()
