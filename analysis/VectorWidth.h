@@ -1,8 +1,9 @@
 #pragma once
 
-// The widest vector registers this processor offers to the loops that are
-// built more than once (see QUILLABY_FOR_EACH_WIDTH). Every build gives the
-// same numbers: products are never fused with sums.
+// The widest vector registers this processor offers. The hot loops are built
+// once per width (functions marked QUILLABY_TARGET_256 / _512 around the same
+// inline code) and chosen with WidestVectors() at run time. Every build gives
+// the same numbers: products are never fused with sums.
 enum class VectorWidth { kBase, k256, k512 };
 
 #if defined(__x86_64__) && defined(__GNUC__)
