@@ -19,11 +19,10 @@
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
-#include <wx/evtloop.h>
-#include <wx/init.h>
 #include <wx/log.h>
 
 #include "CWorkMemory.h"
+#include "GuiTest.h"
 #include "MyApp.h"
 #include "MyFrame.h"
 #include "TestWavFile.h"
@@ -64,7 +63,7 @@ void Pump()
     wxLog::FlushActive();
 }
 
-// The lesson folder and the private settings and data folders of the run.
+// The lesson folder of the run and where the disk sound driver writes.
 class Workplace
 {
 public:
@@ -76,10 +75,6 @@ public:
             std::exit(1);
         }
         m_root = pattern;
-        for (const char* kind : {"CONFIG", "DATA", "CACHE"}) {
-            fs::create_directories(m_root / kind);
-            ::setenv((std::string("XDG_") + kind + "_HOME").c_str(), (m_root / kind).c_str(), 1);
-        }
         ::setenv("SDL_DISKAUDIOFILE", (m_root / "sound.raw").c_str(), 1);
         fs::create_directories(Lessons());
         WriteLesson(Lessons() / "lesson01", 130.0);
@@ -166,27 +161,16 @@ BENCHMARK(BM_NextOrPreviousCommand)->Iterations(40)->UseManualTime()->Unit(bench
 
 int main(int argc, char** argv)
 {
-    const Workplace workplace;
-    wxApp::SetInstance(new MyApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
-        return 1;
-    }
-    int result = 0;
-    {
-        wxEventLoop loop;
-        wxEventLoopActivator activate(&loop);
+    return RunWithToolkit(argc, argv, new MyApp, [&] {
+        const Workplace workplace;
         g_frame = MyApp::StartMainFrame();
         g_frame->OpenLessonFolder(wxString::FromUTF8(workplace.Lessons().c_str()));
-        for (int i = 0; i < 50; ++i) {
-            Pump();
-        }
+        PumpEvents(100);
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         g_frame->Destroy();
-        Pump();
-    }
-    wxEntryCleanup();
-    return result;
+        PumpEvents(50);
+        return 0;
+    });
 }
