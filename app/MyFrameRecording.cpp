@@ -97,9 +97,8 @@ void MyFrame::LoadCurrentLesson()
     m_recordingReady = false;
     m_wavePara = std::make_unique<CWavPara>();
     const std::string path(m_wavePath.fn_str());
-    // A short file is read at once and sized into the frame's own memory.
     if (RecordingLoad::IsQuick(path))
-        FinishRecordingLoad(ReadRecording(path, false));
+        FinishRecordingLoad(ReadRecording(path));
     else
         m_recordingLoad.Start(*this, path, [this](LoadedRecording loaded) {
             FinishRecordingLoad(std::move(loaded));
@@ -140,9 +139,7 @@ void MyFrame::FinishRecordingLoad(LoadedRecording loaded)
     if (m_wavePara->m_sampleFreq < kLowestPlayableFreq)
         wxLogMessage("too low SamplFreq to play sound.");
 
-    const int parameters =
-        loaded.memory ? loaded.parameterResult : SetAnalysisParameters(*m_wavePara, *m_workPara);
-    switch (parameters) {
+    switch (SetAnalysisParameters(*m_wavePara, *m_workPara)) {
     case 0:
         break;
     case 1:
@@ -155,17 +152,8 @@ void MyFrame::FinishRecordingLoad(LoadedRecording loaded)
         ForgetLoadedRecording();
         return;
     }
-    // The analysis block, then its analysed span into the working memory. A
-    // memory sized with the recording replaces the frame's; the canvases are
-    // pointed at it below.
-    bool filled = false;
-    if (loaded.memory) {
-        m_workPara = std::move(loaded.memory);
-        filled = loaded.spanFilled;
-    } else {
-        filled = FillSpanSamples(*m_wavePara, *m_workPara);
-    }
-    if (!filled) {
+    // The analysis block, then its analysed span into the working memory.
+    if (!FillSpanSamples(*m_wavePara, *m_workPara)) {
         wxLogMessage("Something Wrong, not found file descriptor. please restart this app.");
         ForgetLoadedRecording();
         return;

@@ -7,19 +7,10 @@
 #include <wx/event.h>
 #include <wx/utils.h>
 
-#include "AnalysisParameters.h"
-
-LoadedRecording ReadRecording(const std::string& path, bool sizeMemory,
-                              const std::function<bool()>& stopRequested)
+LoadedRecording ReadRecording(const std::string& path, const std::function<bool()>& stopRequested)
 {
     LoadedRecording loaded;
     loaded.openResult = loaded.wave->Open(path, stopRequested);
-    if (loaded.openResult != 0 || !sizeMemory)
-        return loaded;
-    loaded.memory = std::make_unique<CWorkMemory>();
-    loaded.parameterResult = SetAnalysisParameters(*loaded.wave, *loaded.memory);
-    loaded.spanFilled =
-        loaded.parameterResult == 0 && FillSpanSamples(*loaded.wave, *loaded.memory);
     return loaded;
 }
 
@@ -47,7 +38,7 @@ void RecordingLoad::Start(wxEvtHandler& owner, const std::string& path, Done don
     m_stop = false;
     const std::weak_ptr<int> alive = m_alive;
     m_worker = std::thread([this, &owner, path, alive] {
-        m_loaded = ReadRecording(path, true, [this] { return m_stop.load(); });
+        m_loaded = ReadRecording(path, [this] { return m_stop.load(); });
         // The frame's queue is safe to post to from here; the completion runs
         // on the main thread and finds this object only if it still exists.
         owner.CallAfter([this, alive] {

@@ -8,35 +8,23 @@
 #include <thread>
 
 #include "CWavPara.h"
-#include "CWorkMemory.h"
 
 class wxBusyCursor;
 class wxEvtHandler;
 
-// What reading a lesson's recording produced, for the main thread to take
-// over in the order a load reports it.
+// What reading a lesson's recording produced, for the main thread to take over.
 struct LoadedRecording {
     std::unique_ptr<CWavPara> wave = std::make_unique<CWavPara>();
     int openResult = 2; // CWavPara::Open's result
-    // A working memory sized for the recording (SetAnalysisParameters' result
-    // in parameterResult) with its span filled when spanFilled; null when
-    // that is left to the frame's own memory.
-    std::unique_ptr<CWorkMemory> memory;
-    int parameterResult = 0;
-    bool spanFilled = false;
 };
 
-// Opens `path` into a new recording; with `sizeMemory` and a successful open
-// it also sizes a new working memory for it and fills its span.
-// `stopRequested` is CWavPara::Open's.
-LoadedRecording ReadRecording(const std::string& path, bool sizeMemory,
+// Opens `path` into a new recording; `stopRequested` is CWavPara::Open's.
+LoadedRecording ReadRecording(const std::string& path,
                               const std::function<bool()>& stopRequested = {});
 
 // Reads a long recording on a worker thread so that the window keeps
 // answering: however long the recording, its whole data chunk is read for the
-// extreme sample values (a 60-minute stereo file is 635 MB), and the working
-// memory for it (some 56 MB of maps, slow to map in) is sized there too,
-// while the old one still backs what the canvases show. The busy cursor
+// extreme sample values (a 60-minute stereo file is 635 MB). The busy cursor
 // shows from the start until the result has been handed over on the main
 // thread. Destroying the object stops the worker between two blocks and
 // waits for it.
@@ -58,7 +46,7 @@ public:
     RecordingLoad(const RecordingLoad&) = delete;
     RecordingLoad& operator=(const RecordingLoad&) = delete;
 
-    // Reads `path` (ReadRecording with a new memory) on a worker thread;
+    // Reads `path` (ReadRecording) on a worker thread;
     // `done` runs on the main thread, from `owner`'s event queue, once it is
     // read.
     // Only one load at a time: the caller refuses a second while IsActive.
