@@ -17,6 +17,11 @@ int FrameSizeFor(int sampleFreq)
     return IsLowRate(sampleFreq) ? 2048 : 4096;
 }
 
+int MinimumAnalysisLength(int sampleFreq)
+{
+    return FrameSizeFor(sampleFreq) + kFrameInterval + 1;
+}
+
 int FrameCountFor(int analysisLength, int frameSize)
 {
     return static_cast<int>((static_cast<long long>(analysisLength) - frameSize - 1) /
@@ -56,8 +61,6 @@ ShownBins ShownBinRange(const CWavPara& wave, const CWorkMemory& memory)
         return {0, -1};
     }
     const double binHz = wave.m_sampleFreq * 0.5 / bins;
-    // The top of the range may be the Nyquist frequency itself, which is bin
-    // N/2: one past the last bin of a frame.
-    auto bin = [&](int hz) { return static_cast<int>(std::clamp(hz / binHz, 0.0, bins - 1.0)); };
+    auto bin = [&](int hz) { return static_cast<int>(std::clamp(hz / binHz, 0.0, 1.0 * bins)); };
     return {bin(wave.m_lowFreq), bin(wave.m_highFreq)};
 }

@@ -12,6 +12,9 @@ constexpr float kLessonNoiseParameter = 0.0005f;
 // Frame size N: 2048 below 22,050 Hz, else 4096.
 int FrameSizeFor(int sampleFreq);
 
+// The shortest analysis block that gives one frame: N + 513 samples.
+int MinimumAnalysisLength(int sampleFreq);
+
 // Frames F of an analysis block: (analysisLength - N - 1) / 512, truncated
 // toward zero. Below one frame's worth of samples this is 0 or negative, and
 // CWorkMemory::Allocate refuses it.
@@ -29,9 +32,11 @@ int SetAnalysisParameters(CWavPara& wave, CWorkMemory& memory);
 // the block is shorter than the span.
 bool FillSpanSamples(CWavPara& wave, CWorkMemory& memory);
 
-// The lowest and highest bin of the display's frequency range (inclusive),
-// trunc(frequency / binHz) with binHz = rate * 0.5 / (N/2), kept inside the
-// N/2 bins of a frame. {0, -1} when there is nothing to show.
+// The lowest and highest bin of the display's frequency range,
+// trunc(frequency / binHz) with binHz = rate * 0.5 / (N/2), between 0 and
+// N/2. A range that reaches the Nyquist frequency ends at bin N/2, one past
+// the last bin of a frame: the scale runs up to it, and whoever reads the
+// spectrum reads only the bins it has. {0, -1} when there is nothing to show.
 struct ShownBins {
     int low;
     int high;

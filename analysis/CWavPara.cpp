@@ -8,8 +8,10 @@ namespace
 {
 
 constexpr int kHeaderSize = 44;
-// Frames read per piece: 1 MB for mono, 2 MB for stereo.
-constexpr long long kPieceFrames = 1 << 19;
+// Frames read per block: 2 MB for mono, 4 MB for stereo. Large enough that
+// reading runs at the disk's pace, small enough to answer a stop request
+// within a few milliseconds.
+constexpr long long kBlockFrames = 1 << 20;
 
 // The 44-byte header as far as the file holds it. Each field is read only
 // when all its bytes are present, as a reader going front to back would.
@@ -54,9 +56,81 @@ long long BytesLeft(std::FILE* file)
     return end - here;
 }
 
-int16_t SampleAt(const unsigned char* p)
+// The file's samples are little-endian; a block read straight into int16_t
+// needs its bytes swapped only on a big-endian machine.
+void FromLittleEndian(int16_t* values, size_t count)
 {
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    for (size_t i = 0; i < count; ++i) {
+        const auto v = static_cast<uint16_t>(values[i]);
+        values[i] = static_cast<int16_t>((v >> 8) | (v << 8));
+    }
+#else
+    (void)values;
+    (void)count;
+#endif
+}
+
+// The smallest and largest channel-1 value of `count` frames of `channels`
+// interleaved values, folded into `e`. The values are swept eight at a
+// time, each channel keeping to its own lanes (8 is a multiple of 1 and of
+// 2), so that the sweep keeps up with reading from the page cache.
+struct Extremes {
+    int16_t low;
+    int16_t high;
+};
+
+constexpr size_t kLanes = 8;
+
+#if defined(__GNUC__)
+typedef int16_t Lanes __attribute__((vector_size(kLanes * sizeof(int16_t))));
+
+void WidenLanes(const int16_t* values, size_t blocks, int16_t* low, int16_t* high)
+{
+    Lanes lo;
+    Lanes hi;
+    std::memcpy(&lo, low, sizeof lo);
+    std::memcpy(&hi, high, sizeof hi);
+    for (size_t b = 0; b < blocks; ++b) {
+        Lanes v;
+        std::memcpy(&v, values + b * kLanes, sizeof v);
+        const Lanes below = v < lo; // all ones where v is smaller
+        const Lanes above = v > hi;
+        lo = (v & below) | (lo & ~below);
+        hi = (v & above) | (hi & ~above);
+    }
+    std::memcpy(low, &lo, sizeof lo);
+    std::memcpy(high, &hi, sizeof hi);
+}
+#else
+void WidenLanes(const int16_t* values, size_t blocks, int16_t* low, int16_t* high)
+{
+    for (size_t b = 0; b < blocks; ++b) {
+        for (size_t k = 0; k < kLanes; ++k) {
+            low[k] = std::min(low[k], values[b * kLanes + k]);
+            high[k] = std::max(high[k], values[b * kLanes + k]);
+        }
+    }
+}
+#endif
+
+void WidenExtremes(const int16_t* values, size_t count, size_t channels, Extremes& e)
+{
+    int16_t low[kLanes];
+    int16_t high[kLanes];
+    std::fill(low, low + kLanes, e.low);
+    std::fill(high, high + kLanes, e.high);
+    const size_t n = count * channels;
+    WidenLanes(values, n / kLanes, low, high);
+    for (size_t k = 0; k < kLanes; k += channels) {
+        e.low = std::min(e.low, low[k]);
+        e.high = std::max(e.high, high[k]);
+    }
+    // The rest starts on channel 1: kLanes is a multiple of the channel count.
+    for (size_t i = n / kLanes * kLanes; i < n; i += channels) {
+        e.low = std::min(e.low, values[i]);
+        e.high = std::max(e.high, values[i]);
+    }
 }
 
 } // namespace
@@ -68,7 +142,7 @@ CWavPara::~CWavPara()
     Close();
 }
 
-int CWavPara::Open(const std::string& path)
+int CWavPara::Open(const std::string& path, const std::function<bool()>& stopRequested)
 {
     Close();
     m_file = std::fopen(path.c_str(), "rb");
@@ -79,7 +153,7 @@ int CWavPara::Open(const std::string& path)
     if (header != 0) {
         return header;
     }
-    return ReadSamples();
+    return ReadSamples(stopRequested);
 }
 
 int CWavPara::ReadHeader()
@@ -112,6 +186,7 @@ int CWavPara::ReadHeader()
     if (declared < 0) {
         return 2; // a negative chunk size is a broken header
     }
+    m_declaredLength = (declared / 2) / m_channelCount;
     // Only the samples actually in the file count, whatever the header says.
     const long long present = BytesLeft(m_file);
     const long long usable = present < 0 ? declared : std::min<long long>(declared, present);
@@ -119,7 +194,7 @@ int CWavPara::ReadHeader()
     return 0;
 }
 
-int CWavPara::ReadSamples()
+int CWavPara::ReadSamples(const std::function<bool()>& stopRequested)
 {
     m_maxSample = 0;
     m_minSample = 0;
@@ -132,42 +207,47 @@ int CWavPara::ReadSamples()
         FreeSamples();
         return 1;
     }
-    const size_t frameBytes = 2 * static_cast<size_t>(m_channelCount);
-    std::vector<unsigned char> piece;
+    const size_t channels = static_cast<size_t>(m_channelCount);
+    std::vector<int16_t> block;
     try {
-        piece.resize(frameBytes * static_cast<size_t>(std::min<long long>(
-                                      kPieceFrames, std::max(m_totalLength, 1))));
+        block.resize(channels * static_cast<size_t>(
+                                    std::min<long long>(kBlockFrames, std::max(m_totalLength, 1))));
     } catch (const std::bad_alloc&) {
         FreeSamples();
         return 2;
     }
+    Extremes extremes{0, 0};
     int frame = 0;
     while (frame < m_totalLength) {
-        const size_t want =
-            static_cast<size_t>(std::min<long long>(kPieceFrames, m_totalLength - frame));
-        const size_t got = std::fread(piece.data(), frameBytes, want, m_file);
-        for (size_t j = 0; j < got; ++j, ++frame) {
-            KeepSample(frame, SampleAt(piece.data() + j * frameBytes));
+        if (stopRequested && stopRequested()) {
+            return 2;
         }
+        const size_t want =
+            static_cast<size_t>(std::min<long long>(kBlockFrames, m_totalLength - frame));
+        const size_t got = std::fread(block.data(), 2 * channels, want, m_file);
+        FromLittleEndian(block.data(), got * channels);
+        if (frame == 0 && got > 0) {
+            extremes = {block[0], block[0]};
+        }
+        KeepChannelOne(frame, block.data(), static_cast<int>(got));
+        WidenExtremes(block.data(), got, channels, extremes);
+        frame += static_cast<int>(got);
         if (got < want) {
             TruncateTo(frame); // the file ended early: keep what was there
             break;
         }
     }
+    m_minSample = extremes.low;
+    m_maxSample = extremes.high;
     return 0;
 }
 
-void CWavPara::KeepSample(int index, int16_t s)
+// Copies the channel-1 values of the frames that fall into the analysis block.
+void CWavPara::KeepChannelOne(int firstFrame, const int16_t* frames, int count)
 {
-    if (index < m_analysisLength) {
-        m_keptSamples[index] = s;
-    }
-    if (index == 0) {
-        m_maxSample = s;
-        m_minSample = s;
-    } else {
-        m_maxSample = std::max(m_maxSample, s);
-        m_minSample = std::min(m_minSample, s);
+    const int kept = std::min(count, m_analysisLength - firstFrame);
+    for (int j = 0; j < kept; ++j) {
+        m_keptSamples[firstFrame + j] = frames[static_cast<size_t>(j) * m_channelCount];
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,9 +23,12 @@ public:
     // Result codes: 0 success, 1 sample arrays not allocated, 2 cannot open,
     // header cut short, a tag missing at its place or a negative data size,
     // 4 channel count not 1 or 2, 5 bits per sample not 16. Only the samples
-    // present in the file count, whatever the header declares; the data is
-    // read in pieces of a few MB.
-    int Open(const std::string& path);
+    // present in the file count, whatever the header declares
+    // (m_declaredLength keeps what it declares). The data is read front to
+    // back in blocks of a few MB; `stopRequested`, when given, is asked
+    // between blocks (from the thread that reads), and a true answer ends the
+    // read with code 2.
+    int Open(const std::string& path, const std::function<bool()>& stopRequested = {});
     bool FillAnalysisSamples();
     bool FillPlaySamples();
     // Clamps the frequency range to 0 .. rate/2 and the level range to at most
@@ -42,6 +46,9 @@ public:
     int m_maxAnalysisLength = 441000;
     int m_analysisLength = 0;
     int m_totalLength = 0;
+    // Samples per channel the header declares; more than m_totalLength when
+    // the file ends before its declared data.
+    int m_declaredLength = 0;
     float m_noiseParameter = 1.0e-5f;
     int m_sampleFreq = 0;
     int m_quantBit = 0;
@@ -53,8 +60,8 @@ public:
 
 private:
     int ReadHeader();
-    int ReadSamples();
-    void KeepSample(int index, int16_t s);
+    int ReadSamples(const std::function<bool()>& stopRequested);
+    void KeepChannelOne(int firstFrame, const int16_t* frames, int count);
     void TruncateTo(int frames);
     void FreeSamples();
 

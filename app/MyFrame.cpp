@@ -149,6 +149,7 @@ void MyFrame::CreateControls()
     m_decttext = Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                                         centred | wxTE_PROCESS_ENTER),
                          "m_decttext");
+    m_decttext->SetMaxLength(kDictationMaxLength);
     m_decttext->SetFocus();
 
     auto* sizerCtrlDectBtns = new wxBoxSizer(wxHORIZONTAL);

@@ -12,6 +12,7 @@
 #include "GradedCheck.h"
 #include "HistoryRecorder.h"
 #include "IProcMemoListener.h"
+#include "RecordingLoad.h"
 #include "StatusSegments.h"
 
 class wxBoxSizer;
@@ -174,6 +175,11 @@ public:
     wxCriticalSection m_workMemoryLock;
 
     // --- members added by the lessons code ---
+    // The most characters the dictation box takes. Each key typed into a
+    // single-line control costs time in proportion to its length (about
+    // 30 ms at this length, 100 ms at 64 K characters), so a longer box
+    // would let typing fall behind the keys; no dictation comes near it.
+    static constexpr unsigned long kDictationMaxLength = 16 * 1024;
 
     // --- members added by the playback and loading code ---
     // The presentation steps of a successful load: waveform above, the first
@@ -182,6 +188,23 @@ public:
     // After a failed load: nothing of the previous lesson may be shown,
     // redrawn, played or analysed.
     void ForgetLoadedRecording();
+    // The rest of a load once the file has been read (at once, or later on
+    // the main thread for a long recording): the open result's messages, the
+    // parameters, the first frame, then OnRecordingLoaded.
+    void FinishRecordingLoad(LoadedRecording loaded);
+    // The one place where every successful load ends: the recording is shown
+    // and ready for playback and analysis.
+    void OnRecordingLoaded();
+    // True while a long recording is being read; meanwhile no other load,
+    // lesson change, playback or analysis may start.
+    bool IsLoadingRecording() const { return m_recordingLoad.IsActive(); }
+    // Logs why a command cannot run while a recording is being read; true then.
+    bool RefuseWhileLoading();
+    // Plays the lesson just made current: now, or once its recording has
+    // been read.
+    void PlayNewLesson();
+    RecordingLoad m_recordingLoad;
+    bool m_playWhenLoaded = false;
 
     // --- members added by the analysis-run and command code ---
     // True from the start of a whole-recording analysis until its end report

@@ -87,6 +87,8 @@ void MyFrame::OnStartAnalysis(wxCommandEvent&)
         wxLogMessage("%s", U8("時間-周波数表示処理は実行中です。"));
         return;
     }
+    if (RefuseWhileLoading())
+        return;
     // After a failed load the memory and the canvases still hold the previous
     // lesson; analysing that would show a display of the wrong recording.
     if (!IsRecordingReady()) {

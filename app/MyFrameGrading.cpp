@@ -302,8 +302,7 @@ bool MyFrame::OpenLessonNamed(const wxString& name)
         if (!SelectLesson(static_cast<int>(i)))
             return false;
         m_decttext->SetFocus();
-        wxCommandEvent none;
-        PlayRange(none);
+        PlayNewLesson();
         return true;
     }
     wxLogMessage(U8("%s はこのフォルダにありません。"), name);
@@ -318,6 +317,9 @@ void MyFrame::OnUndoPass(wxCommandEvent&)
         wxLogMessage("%s", U8("合格を取り消せるレッスンがありません。"));
         return;
     }
+    // The list it rebuilds would no longer match the lesson being loaded.
+    if (RefuseWhileLoading())
+        return;
     wxCommandEvent none;
     OnStop(none);
     UnpassOutcome outcome;

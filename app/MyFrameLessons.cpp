@@ -60,6 +60,8 @@ void MyFrame::OnSelectFolder(wxCommandEvent&)
 
 void MyFrame::OpenLessonFolder(const wxString& folder)
 {
+    if (RefuseWhileLoading())
+        return;
     m_lessonFolder = folder;
     wxLogMessage("Selected path: %s", m_lessonFolder);
     m_lastFolder = m_lessonFolder;
@@ -70,8 +72,7 @@ void MyFrame::OpenLessonFolder(const wxString& folder)
     }
     if (SelectLesson(0)) {
         m_decttext->SetFocus();
-        wxCommandEvent none;
-        PlayRange(none);
+        PlayNewLesson();
     }
 }
 
@@ -84,7 +85,7 @@ void MyFrame::RebuildLessonList()
 
 bool MyFrame::SelectLesson(int index)
 {
-    if (index < 0 || index >= LessonCount(m_lessonList))
+    if (index < 0 || index >= LessonCount(m_lessonList) || RefuseWhileLoading())
         return false;
     wxCommandEvent none;
     OnStop(none);
@@ -96,6 +97,9 @@ bool MyFrame::SelectLesson(int index)
     LessonText text;
     if (!ReadLessonText(stem + kScriptExt, text))
         wxLogMessage("script and trans file read failed.");
+    if (text.lineCut)
+        wxLogMessage("script and trans line longer than %d bytes, cut there.",
+                     static_cast<int>(kLessonLineLimit));
     m_scriptText = text.script;
     m_translationText = text.translation;
     m_lessonIndex = index;
@@ -143,20 +147,16 @@ void MyFrame::OnPrevLesson(wxCommandEvent&)
 {
     const int index = StepIndex(Step::Previous, m_seqOrRandChoice->GetSelection() == 1,
                                 m_lessonIndex, LessonCount(m_lessonList));
-    if (index >= 0 && SelectLesson(index)) {
-        wxCommandEvent none;
-        PlayRange(none);
-    }
+    if (index >= 0 && SelectLesson(index))
+        PlayNewLesson();
 }
 
 void MyFrame::OnNextLesson(wxCommandEvent&)
 {
     const int index = StepIndex(Step::Next, m_seqOrRandChoice->GetSelection() == 1, m_lessonIndex,
                                 LessonCount(m_lessonList));
-    if (index >= 0 && SelectLesson(index)) {
-        wxCommandEvent none;
-        PlayRange(none);
-    }
+    if (index >= 0 && SelectLesson(index))
+        PlayNewLesson();
 }
 
 // --- search ---
@@ -174,10 +174,8 @@ void SearchLessons(MyFrame& frame, SearchDirection direction)
         wxLogMessage("not found.");
         return;
     }
-    if (frame.SelectLesson(found)) {
-        wxCommandEvent none;
-        frame.PlayRange(none);
-    }
+    if (frame.SelectLesson(found))
+        frame.PlayNewLesson();
 }
 
 } // namespace
@@ -200,6 +198,9 @@ void MyFrame::OnPassed(wxCommandEvent&)
         wxLogMessage("not found, file index.");
         return;
     }
+    // The recording being read is the one the move would take away.
+    if (RefuseWhileLoading())
+        return;
     wxCommandEvent none;
     OnStop(none);
 
@@ -240,7 +241,10 @@ void MyFrame::OnPassed(wxCommandEvent&)
         break;
     }
 
-    RebuildLessonList();
+    // Only the passed lesson has left the folder: the list loses its entry
+    // rather than the folder being read again, which in a folder of many
+    // other files would take seconds.
+    m_lessonList.RemoveAt(static_cast<size_t>(m_lessonIndex));
     if (m_lessonList.empty()) {
         wxLogMessage("not found, *.ScrTrn file");
         return;
@@ -249,7 +253,7 @@ void MyFrame::OnPassed(wxCommandEvent&)
     m_lessonIndex = std::min(m_lessonIndex, LessonCount(m_lessonList) - 1);
     if (SelectLesson(m_lessonIndex)) {
         m_decttext->SetFocus();
-        PlayRange(none);
+        PlayNewLesson();
         wxLogMessage("You passed.");
     }
 }

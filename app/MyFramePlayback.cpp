@@ -72,6 +72,8 @@ void MyFrame::OnPlay(wxCommandEvent& event)
 
 void MyFrame::PlayRange(wxCommandEvent&)
 {
+    if (RefuseWhileLoading())
+        return;
     // While a run is in progress its worker owns the working memory.
     if (!m_wavePara || !m_recordingReady || IsAnalysisRunning())
         return;

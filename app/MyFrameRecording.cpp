@@ -1,5 +1,7 @@
 #include "MyFrame.h"
 
+#include <utility>
+
 #include <wx/log.h>
 
 #include "AnalysisParameters.h"
@@ -20,14 +22,15 @@ wxString U8(const char* text)
 constexpr int kLowestPlayableFreq = 16000;
 
 // A lesson path that names the lesson's memo, script or translation file
-// stands for its recording: the last ".wmo" (else ".txt", else ".trn") and
-// everything after it become ".wav".
+// stands for its recording: the file name's own ending ".wmo", ".txt" or
+// ".trn" becomes ".wav". Only the ending counts: folder names and other
+// dots in the name (notes.txt-lessons, chapter.trn.part2.wav) stay as they are.
 wxString RecordingPathOf(const wxString& lessonPath)
 {
     for (const char* other : {".wmo", ".txt", ".trn"}) {
-        const size_t at = lessonPath.rfind(other);
-        if (at != wxString::npos)
-            return lessonPath.substr(0, at) + ".wav";
+        wxString stem;
+        if (lessonPath.EndsWith(other, &stem))
+            return stem + ".wav";
     }
     return lessonPath;
 }
@@ -79,6 +82,8 @@ void MyFrame::LoadCurrentLesson()
         wxLogMessage("%s", U8("時間-周波数表示処理の実行中は読み込めません。"));
         return;
     }
+    if (RefuseWhileLoading())
+        return;
     m_wavePath = RecordingPathOf(m_wavePath);
     if (m_wavePath.find(".wav") == wxString::npos)
         wxLogMessage("%s", U8("wavデータの拡張子が.wavではありません。"));
@@ -91,9 +96,43 @@ void MyFrame::LoadCurrentLesson()
     // nothing may play or analyse.
     m_recordingReady = false;
     m_wavePara = std::make_unique<CWavPara>();
-    const int openResult = m_wavePara->Open(std::string(m_wavePath.fn_str()));
-    if (openResult != 0) {
-        LogOpenFailure(openResult);
+    const std::string path(m_wavePath.fn_str());
+    if (RecordingLoad::IsQuick(path))
+        FinishRecordingLoad(ReadRecording(path));
+    else
+        m_recordingLoad.Start(*this, path, [this](LoadedRecording loaded) {
+            FinishRecordingLoad(std::move(loaded));
+        });
+}
+
+namespace
+{
+
+// What is really wrong when a recording gives no frame to analyse: "the
+// memory could not be allocated" follows, but the file is cut or too short.
+void LogWhyTooShort(const CWavPara& wave)
+{
+    const int shortest = MinimumAnalysisLength(wave.m_sampleFreq);
+    if (wave.m_analysisLength >= shortest)
+        return; // enough samples: the memory itself failed
+    if (wave.m_declaredLength > wave.m_totalLength)
+        wxLogMessage("%s", wxString::Format(U8("ファイルが途中で終わっています（ヘッダーでは%d"
+                                               "サンプル、実際は%dサンプル）。"),
+                                            wave.m_declaredLength, wave.m_totalLength));
+    else
+        wxLogMessage("%s", wxString::Format(U8("録音が短すぎます（%dサンプル、"
+                                               "少なくとも%dサンプル必要です）。"),
+                                            wave.m_totalLength, shortest));
+}
+
+} // namespace
+
+void MyFrame::FinishRecordingLoad(LoadedRecording loaded)
+{
+    const bool play = std::exchange(m_playWhenLoaded, false);
+    m_wavePara = std::move(loaded.wave);
+    if (loaded.openResult != 0) {
+        LogOpenFailure(loaded.openResult);
         ForgetLoadedRecording();
         return;
     }
@@ -104,6 +143,7 @@ void MyFrame::LoadCurrentLesson()
     case 0:
         break;
     case 1:
+        LogWhyTooShort(*m_wavePara);
         wxLogMessage("%s", U8("記憶領域の確保に失敗しました。"));
         ForgetLoadedRecording();
         return;
@@ -119,8 +159,35 @@ void MyFrame::LoadCurrentLesson()
         return;
     }
     AnalyseSingleFrame(0);
+    OnRecordingLoaded();
+    if (play) {
+        wxCommandEvent none;
+        PlayRange(none);
+    }
+}
+
+void MyFrame::OnRecordingLoaded()
+{
     ShowLoadedRecording();
     m_recordingReady = true;
+}
+
+bool MyFrame::RefuseWhileLoading()
+{
+    if (!IsLoadingRecording())
+        return false;
+    wxLogMessage("%s", U8("録音の読み込み中は実行できません。"));
+    return true;
+}
+
+void MyFrame::PlayNewLesson()
+{
+    if (IsLoadingRecording()) {
+        m_playWhenLoaded = true;
+        return;
+    }
+    wxCommandEvent none;
+    PlayRange(none);
 }
 
 void MyFrame::ShowLoadedRecording()

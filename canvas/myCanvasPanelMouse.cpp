@@ -99,11 +99,12 @@ void myCanvasPanel::FinishRangeSetting(const wxPoint& point)
     const int width = GetSize().x;
     const int left = std::max(std::min(m_pressPoint.x, point.x) - 2, 0);
     const int right = std::min(std::max(m_pressPoint.x, point.x) - 2, width - 2);
-    // A release outside the window (the pointer stays with the canvas while
-    // the button is down) can leave no plot columns between the two ends;
-    // that is taken as a click too.
+    // A release left of the window (the pointer stays with the canvas while
+    // the button is down) can put the right end before the left one; that is
+    // taken as a click too. Equal ends, as from a drag from x = 0 to x = 2,
+    // are an empty range at that column.
     const bool hasPlot = width > 4;
-    if (std::abs(point.x - m_pressPoint.x) <= 1 || (hasPlot && right <= left)) {
+    if (std::abs(point.x - m_pressPoint.x) <= 1 || (hasPlot && right < left)) {
         m_playStart = 0;
         m_playLength = m_waveCount;
         RestoreRangeShading();
@@ -130,7 +131,11 @@ void myCanvasPanel::SetPlaybackRange(int left, int right)
     const long long start = std::min(left * perColumn, count);
     m_playStart = static_cast<int>(start);
     m_playLength = static_cast<int>(std::min((right - left) * perColumn, count - start));
-    ShadeColumns(left + 2, right - left);
+    // An empty range shades nothing, and the earlier range's shading goes.
+    if (right > left)
+        ShadeColumns(left + 2, right - left);
+    else
+        RestoreRangeShading();
     Refresh(true);
     Update();
     LogText(kRangeSet);

@@ -20,15 +20,17 @@ std::vector<wxString> LowerWords(wxString text)
     return words;
 }
 
-} // namespace
+struct Replacement {
+    wxString find;
+    wxString replace;
+};
 
-wxString NormaliseDictationWord(const wxString& word)
+// Built once: the check normalises every word of both texts.
+const std::vector<Replacement>& DictationReplacements()
 {
+    const auto utf8 = [](const char* text) { return wxString::FromUTF8(text); };
     // Applied in this order: "&amp;" must become "and" before "&" or ";" could go.
-    static const struct {
-        const char* find;
-        const char* replace;
-    } kReplacements[] = {
+    static const std::vector<Replacement> kReplacements = {
         {"&amp;", "and"},
         {"&quot;", ""},
         {".", ""},
@@ -36,17 +38,24 @@ wxString NormaliseDictationWord(const wxString& word)
         {"?", ""},
         {"!", ""},
         {"\"", ""},
-        {"\xE2\x80\x9C", ""},  // left double quotation mark
-        {"\xE2\x80\x9D", ""},  // right double quotation mark
-        {"\xE2\x80\x99", "'"}, // right single quotation mark
+        {utf8("\xE2\x80\x9C"), ""},  // left double quotation mark
+        {utf8("\xE2\x80\x9D"), ""},  // right double quotation mark
+        {utf8("\xE2\x80\x99"), "'"}, // right single quotation mark
         {":", ""},
         {";", ""},
         {"(", ""},
         {")", ""},
     };
+    return kReplacements;
+}
+
+} // namespace
+
+wxString NormaliseDictationWord(const wxString& word)
+{
     wxString normal(word);
-    for (const auto& r : kReplacements)
-        normal.Replace(wxString::FromUTF8(r.find), wxString::FromUTF8(r.replace));
+    for (const Replacement& r : DictationReplacements())
+        normal.Replace(r.find, r.replace);
     return normal;
 }
 

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include "FolderSync.h"
 #include "LessonText.h"
 #include "NaturalOrder.h"
 
@@ -58,10 +63,12 @@ enum class MoveResult { Moved, MovedLeftWav, DestinationExists, CopyFailed, Dele
 
 // Moves a lesson's two files from `fromStem` to `toStem` (paths without
 // extension) without ever losing it: an existing destination is refused,
-// both files are copied and each copy checked complete before any original
-// is deleted, and on a failure only the copies made here are removed.
-// `beforeDelete` runs just before the originals are deleted.
+// both files are copied, each copy checked complete and the destination
+// folder's entries synced (`syncFolder`) before any original is deleted, and
+// on a failure only the copies made here are removed. `beforeDelete` runs
+// just before the originals are deleted.
 MoveResult MoveLessonFiles(const wxString& fromStem, const wxString& toStem,
+                           const LessonFolder::FolderSync& syncFolder,
                            const std::function<void()>& beforeDelete)
 {
     const wxString fromWave = fromStem + kWaveExt;
@@ -80,7 +87,9 @@ MoveResult MoveLessonFiles(const wxString& fromStem, const wxString& toStem,
         if (scriptCopied)
             wxRemoveFile(toScript);
     };
-    if (!waveCopied || !scriptCopied) {
+    // The copies' own contents are on the disk; their entries in the
+    // destination folder must be too before an original goes.
+    if (!waveCopied || !scriptCopied || !syncFolder(wxFileName(toStem).GetPath())) {
         removeCopies();
         return MoveResult::CopyFailed;
     }
@@ -97,20 +106,33 @@ MoveResult MoveLessonFiles(const wxString& fromStem, const wxString& toStem,
 
 } // namespace
 
-LessonFolder::LessonFolder(const wxString& folder) : m_folder(folder) {}
+LessonFolder::LessonFolder(const wxString& folder, FolderSync syncFolder)
+    : m_folder(folder), m_syncFolder(syncFolder ? std::move(syncFolder) : SyncFolder)
+{
+}
 
 wxArrayString LessonFolder::ListLessons() const
 {
+    // Only names that end in ".ScrTrn" are looked at further, so a folder of
+    // a hundred thousand other files costs one pass over its names.
+    const std::string ending(kScriptExt.utf8_str());
+    std::vector<wxString> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(std::string(m_folder.fn_str()), error), end;
+         !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= ending.size() || name[0] == '.' ||
+            name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+            continue;
+        std::error_code unknownType; // a broken link is no lesson, and no end of the listing
+        if (it->is_regular_file(unknownType))
+            names.emplace_back(name.c_str(), *wxConvFileName);
+    }
+    std::sort(names.begin(), names.end(), NaturalLess);
     wxArrayString lessons;
-    if (!wxDir::Exists(m_folder))
-        return lessons;
-    wxArrayString files;
-    wxDir::GetAllFiles(m_folder, &files, "*" + kScriptExt, wxDIR_FILES);
-    for (const wxString& path : files)
-        lessons.Add(path.Left(path.length() - kScriptExt.length()));
-    std::sort(lessons.begin(), lessons.end(), [](const wxString& a, const wxString& b) {
-        return NaturalLess(wxFileName(a).GetFullName(), wxFileName(b).GetFullName());
-    });
+    for (const wxString& name : names)
+        lessons.Add(
+            wxFileName(m_folder, name.Left(name.length() - kScriptExt.length())).GetFullPath());
     return lessons;
 }
 
@@ -142,7 +164,7 @@ LessonFolder::PassLesson(const wxString& stem, const std::function<void()>& rele
         return outcome;
     }
     const wxString toStem = wxFileName(passed, name).GetFullPath();
-    const MoveResult moved = MoveLessonFiles(stem, toStem, [&] {
+    const MoveResult moved = MoveLessonFiles(stem, toStem, m_syncFolder, [&] {
         releaseRecording();
         outcome.recordingReleased = true;
     });
@@ -188,7 +210,8 @@ UnpassOutcome LessonFolder::UndoLastPass() const
     static const UnpassResult kByMove[] = {UnpassResult::Restored, UnpassResult::RestoredLeftWav,
                                            UnpassResult::NameClash, UnpassResult::CopyFailed,
                                            UnpassResult::DeleteFailed};
-    outcome.result = kByMove[static_cast<int>(MoveLessonFiles(from, outcome.stem, [] {}))];
+    outcome.result =
+        kByMove[static_cast<int>(MoveLessonFiles(from, outcome.stem, m_syncFolder, [] {}))];
     return outcome;
 }
 
@@ -202,9 +225,10 @@ int FindLesson(const wxArrayString& lessons, int current, const wxString& text,
     for (int k = 0; k < n; ++k) {
         int index = direction == SearchDirection::Forward ? current + 1 + k : current - 1 - k;
         index = ((index % n) + n) % n;
+        // A file that cannot be read gives no text; one with undecodable
+        // bytes is searched in the text it still has.
         LessonText lesson;
-        if (!ReadLessonText(lessons[index] + kScriptExt, lesson))
-            continue;
+        ReadLessonText(lessons[index] + kScriptExt, lesson);
         if (LowerAsciiLetters(lesson.script).find(wanted) != wxString::npos ||
             LowerAsciiLetters(lesson.translation).find(wanted) != wxString::npos)
             return index;

@@ -13,7 +13,7 @@ enum class PassResult {
     CannotMakeDir,     // `passed` does not exist and cannot be created
     NoName,            // the lesson path has no file name
     DestinationExists, // `passed` already holds a file of the same name
-    CopyFailed,        // a copy could not be made complete; the copies are removed
+    CopyFailed,        // a copy could not be made complete and lasting; the copies are removed
     DeleteFailed,      // the old `.ScrTrn` could not be deleted; the copies are removed
 };
 
@@ -46,18 +46,23 @@ struct PassOutcome {
 class LessonFolder
 {
 public:
-    explicit LessonFolder(const wxString& folder);
+    // Writes a folder's entries to the disk; false on a failure (SyncFolder).
+    using FolderSync = std::function<bool(const wxString& folder)>;
+
+    explicit LessonFolder(const wxString& folder, FolderSync syncFolder = nullptr);
 
     // The lessons as full paths without extension, in the order a file
-    // manager shows their names (digits compare as numbers). Empty when the
-    // folder does not exist.
+    // manager shows their names (digits compare as numbers). Hidden files and
+    // folders do not count. Empty when the folder does not exist. The listing
+    // reads the folder once, without looking at each of its files.
     wxArrayString ListLessons() const;
 
     wxString PassedFolder() const;
 
     // Moves a lesson into `passed` without ever losing it: both files are
-    // copied and each copy checked complete before any original is deleted;
-    // on a failure only the copies this call made are removed.
+    // copied, each copy flushed and checked complete, and `passed` itself
+    // synced, before any original is deleted; on a failure only the copies
+    // this call made are removed.
     // `releaseRecording` runs just before the originals are deleted, so the
     // program can close the recording it holds open. `passedFolderReady`, when
     // given, runs as soon as `passed` is known to exist (with the outcome so
@@ -73,12 +78,13 @@ public:
 
     // Moves the lesson passed last back from `passed` with the care passing
     // takes: nothing of the same name in the folder is ever overwritten, both
-    // copies are checked complete before anything in `passed` is deleted, and
-    // a failure removes only the copies this call made.
+    // copies are checked complete and the folder synced before anything in
+    // `passed` is deleted, and a failure removes only the copies this call made.
     UnpassOutcome UndoLastPass() const;
 
 private:
     wxString m_folder;
+    FolderSync m_syncFolder;
 };
 
 enum class SearchDirection { Backward, Forward };
@@ -86,6 +92,7 @@ enum class SearchDirection { Backward, Forward };
 // Looks through the lessons' scripts and translations for `text`, A-Z
 // without regard to case, starting next to `current` and visiting every
 // lesson once, the current one last. A `.ScrTrn` file that cannot be read is
-// skipped. Returns the index of the first match, or -1.
+// skipped; bytes that cannot be decoded match nothing. Returns the index of
+// the first match, or -1.
 int FindLesson(const wxArrayString& lessons, int current, const wxString& text,
                SearchDirection direction);

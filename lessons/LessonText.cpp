@@ -1,57 +1,55 @@
 #include "LessonText.h"
 
 #include <fstream>
+#include <limits>
 #include <string>
-
-#include <wx/strconv.h>
 
 namespace
 {
 
-const char kUtf8Bom[] = "\xEF\xBB\xBF";
+// One line of the file as read: its bytes without the line end.
+struct RawLine {
+    std::string bytes;
+    bool hasEnd = false; // the file had a line end after it
+    bool cut = false;    // it was longer than kLessonLineLimit
+};
 
-// Reads one line in text mode: the line end is kept as "\n", a CR before it
-// is dropped. Returns an empty line at the end of the file.
-std::string ReadTextLine(std::istream& in)
+// Reads one line in text mode: a CR before the line end is dropped. A line
+// longer than the limit keeps its first whole characters within the limit;
+// the rest of it is passed over without being kept, so a huge line costs a
+// read through it and no more. Returns an empty line at the end of the file.
+RawLine ReadRawLine(std::istream& in)
 {
-    std::string line;
-    if (!std::getline(in, line))
+    RawLine line;
+    line.bytes.resize(kLessonLineLimit + 1); // room for the terminating NUL
+    in.getline(&line.bytes[0], static_cast<std::streamsize>(line.bytes.size()));
+    const std::streamsize got = in.gcount();
+    if (in.eof()) {
+        line.bytes.resize(static_cast<std::size_t>(got));
+    } else if (in.fail()) {
+        // The limit came before the line end.
+        line.cut = true;
+        line.bytes.resize(kLessonLineLimit);
+        in.clear();
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        line.hasEnd = !in.eof();
+        line.bytes.resize(WholeCharacterPrefix(line.bytes));
         return line;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    if (!in.eof())
-        line += '\n';
+    } else {
+        line.bytes.resize(static_cast<std::size_t>(got - 1)); // the line end is not stored
+        line.hasEnd = true;
+    }
+    if (!line.bytes.empty() && line.bytes.back() == '\r')
+        line.bytes.pop_back();
     return line;
 }
 
-bool Decode(const std::string& bytes, const wxMBConv& conv, wxString& decoded)
+std::string WithEnd(const RawLine& line)
 {
-    if (conv.ToWChar(nullptr, 0, bytes.data(), bytes.size()) == wxCONV_FAILED)
-        return false;
-    decoded = wxString(bytes.data(), conv, bytes.size());
-    return true;
-}
-
-const wxMBConv& ShiftJis()
-{
-    static const wxCSConv conv("CP932");
-    return conv;
+    return line.hasEnd ? line.bytes + '\n' : line.bytes;
 }
 
 } // namespace
-
-bool DecodeLessonBytes(const std::string& bytes, wxString& decoded)
-{
-    if (bytes.empty()) {
-        decoded.clear();
-        return true;
-    }
-    if (bytes.compare(0, 3, kUtf8Bom) == 0)
-        return Decode(bytes.substr(3), wxConvUTF8, decoded);
-    // Japanese Shift_JIS text is practically never valid UTF-8, and plain
-    // ASCII reads the same either way.
-    return Decode(bytes, wxConvUTF8, decoded) || Decode(bytes, ShiftJis(), decoded);
-}
 
 bool ReadLessonText(const wxString& path, LessonText& text)
 {
@@ -61,13 +59,12 @@ bool ReadLessonText(const wxString& path, LessonText& text)
         return false;
     // Both lines are decoded together so they are read in the same encoding;
     // "\n" and "\r" never occur inside a Shift_JIS or UTF-8 character.
-    const std::string script = ReadTextLine(in);
-    const std::string translation = ReadTextLine(in);
+    const RawLine script = ReadRawLine(in);
+    const RawLine translation = ReadRawLine(in);
     if (in.bad())
         return false;
     wxString both;
-    if (!DecodeLessonBytes(script + translation, both))
-        return false;
+    const bool decoded = DecodeLessonBytes(WithEnd(script) + WithEnd(translation), both);
     const int end = both.Find('\n');
     if (end == wxNOT_FOUND) {
         text.script = both;
@@ -75,7 +72,8 @@ bool ReadLessonText(const wxString& path, LessonText& text)
         text.script = both.Left(end + 1);
         text.translation = both.Mid(end + 1);
     }
-    return true;
+    text.lineCut = script.cut || translation.cut;
+    return decoded;
 }
 
 wxString LowerAsciiLetters(const wxString& text)
@@ -87,19 +85,4 @@ wxString LowerAsciiLetters(const wxString& text)
             *it = wxUniChar(c.GetValue() + ('a' - 'A'));
     }
     return lower;
-}
-
-size_t ShiftJisLength(const wxString& text)
-{
-    const wxCharBuffer bytes = ShiftJis().cWC2MB(text.wc_str());
-    if (bytes.data() != nullptr || text.empty())
-        return bytes.length();
-    // Something Shift_JIS cannot hold (an emoji from a UTF-8 file): count each
-    // character as its own width, single-byte for ASCII and half-width kana.
-    size_t length = 0;
-    for (const wxUniChar c : text) {
-        const wxUniChar::value_type v = c.GetValue();
-        length += (v < 0x80 || (v >= 0xFF61 && v <= 0xFF9F)) ? 1 : 2;
-    }
-    return length;
 }

@@ -35,6 +35,16 @@ TEST(FrameCountFor, TruncatesTowardZero)
     }
 }
 
+TEST(MinimumAnalysisLength, IsTheShortestBlockWithOneFrame)
+{
+    for (const int rate : {8000, 22049, 22050, 44100}) {
+        const int shortest = MinimumAnalysisLength(rate);
+        EXPECT_EQ(FrameCountFor(shortest, FrameSizeFor(rate)), 1) << rate;
+        EXPECT_EQ(FrameCountFor(shortest - 1, FrameSizeFor(rate)), 0) << rate;
+    }
+    EXPECT_EQ(MinimumAnalysisLength(44100), 4609);
+}
+
 struct Recording {
     int rate, samples;
     int result, frameSize, frames, span, highFreq;
@@ -50,7 +60,8 @@ TEST(SetAnalysisParameters, DerivesEverythingFromRateAndLength)
         {44100, 220500, 0, 4096, 422, 219648, 8000, -160, 0, 743},
         {48000, 480000, 0, 4096, 853, 440320, 8000, -160, 0, 682},
         {16000, 441000, 0, 2048, 857, 440320, 6000, -130, 0, 768},
-        {8000, 80000, 0, 2048, 152, 79360, 4000, -130, 0, 1023},
+        {8000, 80000, 0, 2048, 152, 79360, 4000, -130, 0, 1024}, // the Nyquist frequency is bin N/2
+        {11025, 80000, 0, 2048, 152, 79360, 5512, -130, 0, 1023},
         {22050, 30000, 0, 4096, 50, 29184, 8000, -160, 0, 1486},
         {22049, 30000, 0, 2048, 54, 29184, 6000, -130, 0, 557},
         // too short for one frame: refused by the memory

@@ -100,17 +100,18 @@ struct LengthCase {
     int64_t declaredBytes; // -1: the samples written
     int samplesWritten;    // interleaved values
     int totalLength;
+    int declaredLength;
 };
 
 TEST(CWavParaOpen, LengthCountsOnlyTheSamplesPresent)
 {
     const LengthCase cases[] = {
-        {"5 bytes mono", 1, 5, 3, 2},
-        {"5 bytes stereo", 2, 5, 3, 1},
-        {"odd stereo tail", 2, -1, 7, 3},
-        {"empty data chunk", 1, 0, 0, 0},
-        {"absurd declared size", 1, 0x7FFFFFF0, 100, 100},
-        {"shorter on disk than declared", 2, 4000, 10, 5},
+        {"5 bytes mono", 1, 5, 3, 2, 2},
+        {"5 bytes stereo", 2, 5, 3, 1, 1},
+        {"odd stereo tail", 2, -1, 7, 3, 3},
+        {"empty data chunk", 1, 0, 0, 0, 0},
+        {"absurd declared size", 1, 0x7FFFFFF0, 100, 100, 0x3FFFFFF8},
+        {"shorter on disk than declared", 2, 4000, 10, 5, 1000},
     };
     for (const LengthCase& c : cases) {
         WavHeader h;
@@ -120,6 +121,7 @@ TEST(CWavParaOpen, LengthCountsOnlyTheSamplesPresent)
         CWavPara wave;
         ASSERT_EQ(wave.Open(file.Path()), 0) << c.what;
         EXPECT_EQ(wave.m_totalLength, c.totalLength) << c.what;
+        EXPECT_EQ(wave.m_declaredLength, c.declaredLength) << c.what;
         EXPECT_EQ(wave.m_analysisLength, c.totalLength) << c.what;
         EXPECT_TRUE(wave.FillAnalysisSamples());
         EXPECT_EQ(wave.m_analysisSamples.size(), static_cast<size_t>(c.totalLength)) << c.what;
@@ -167,6 +169,30 @@ TEST(CWavParaOpen, SixtySecondsKeepTenForAnalysisButExtremesOfAll)
     ASSERT_TRUE(wave.FillAnalysisSamples());
     ASSERT_EQ(wave.m_analysisSamples.size(), 441000u);
     EXPECT_EQ(wave.m_analysisSamples.back(), -5.0);
+}
+
+TEST(CWavParaOpen, ExtremesStartFromTheFirstSample)
+{
+    const TempFile file(WavBytes(WavHeader{}, {300, 200, 400, 250}));
+    CWavPara wave;
+    ASSERT_EQ(wave.Open(file.Path()), 0);
+    EXPECT_EQ(wave.m_minSample, 200);
+    EXPECT_EQ(wave.m_maxSample, 400);
+}
+
+// A long file is read in blocks, with the stop test asked before each.
+TEST(CWavParaOpen, AStopRequestEndsTheReadBetweenBlocks)
+{
+    const TempFile file(WavBytes(WavHeader{}, std::vector<int16_t>(3000000, 1)));
+    int asked = 0;
+    CWavPara stopped;
+    EXPECT_EQ(stopped.Open(file.Path(), [&] { return ++asked == 2; }), 2);
+    EXPECT_EQ(asked, 2);
+    asked = 0;
+    CWavPara whole;
+    EXPECT_EQ(whole.Open(file.Path(), [&] { return ++asked > 100; }), 0);
+    EXPECT_GT(asked, 1);
+    EXPECT_EQ(whole.m_totalLength, 3000000);
 }
 
 TEST(CWavParaFill, AfterCloseBothFillsFailAndChangeNothing)

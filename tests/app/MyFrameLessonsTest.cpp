@@ -229,6 +229,23 @@ TEST_F(FrameLessons, PassingMovesTheLessonAndSelectsTheFollowingOne)
         EXPECT_TRUE(m_files.Exists(wxString("passed/") + name)) << name;
 }
 
+// After a pass the list loses the passed lesson; the folder is not read
+// again, so a lesson that arrived meanwhile shows up only when the folder is
+// opened anew.
+TEST_F(FrameLessons, PassingUpdatesTheListInPlace)
+{
+    AddLessons({"a", "b", "c"});
+    Open();
+    AddLessons({"b2"});
+    Next();
+    Pass();
+    ASSERT_EQ(m_frame->m_lessonList.size(), 2u);
+    EXPECT_EQ(m_frame->m_lessonList[0], m_files.Path("a"));
+    EXPECT_EQ(m_frame->m_lessonList[1], m_files.Path("c"));
+    EXPECT_EQ(Name(), "c.wav");
+    EXPECT_EQ(Position(), "2 / 2");
+}
+
 TEST_F(FrameLessons, FailedPassingKeepsTheLessonWhereItWas)
 {
     const struct {
@@ -296,6 +313,58 @@ TEST_F(FrameLessons, ReadsOneLineAndUnreadableLessons)
     EXPECT_EQ(Name(), "b.wav");
     EXPECT_TRUE(m_frame->m_scriptText.empty());
     EXPECT_TRUE(m_frame->m_translationText.empty());
+}
+
+TEST_F(FrameLessons, AnUndecodableByteStillShowsTheRestOfTheScript)
+{
+    m_files.AddLesson("a", "I have\xFF a pen.\n\x93\xFA\x96\x7B\n");
+    Open();
+    EXPECT_EQ(CountLogged("script and trans file read failed."), 1);
+    EXPECT_EQ(m_frame->m_scriptText, U8("I have\uFFFD a pen.\n"));
+    EXPECT_EQ(m_frame->m_translationText, U8("日本\n"));
+    wxCommandEvent none;
+    m_frame->OnShowScript(none);
+    EXPECT_EQ(ScriptLine(), U8("I have\uFFFD a pen."));
+}
+
+// A script line of megabytes is cut at the limit with one message; the
+// lesson, its translation and the check stay usable.
+TEST_F(FrameLessons, AHugeScriptLineIsCutAndReportedOnce)
+{
+    std::string script;
+    while (script.size() < 1024 * 1024)
+        script += "word ";
+    m_files.AddLesson("a", script + "\n\x96\xF3\n");
+    m_files.AddLesson("b", "needle\n");
+    Open();
+    const wxString cut = "script and trans line longer than 65536 bytes, cut there.";
+    EXPECT_EQ(CountLogged(cut), 1);
+    EXPECT_FALSE(Logged("script and trans file read failed."));
+    EXPECT_EQ(m_frame->m_scriptText.length(), 65536u + 1);
+    EXPECT_EQ(m_frame->m_translationText, U8("訳\n"));
+
+    // Searching reads the lesson again without another message.
+    Next();
+    Search("needle", true);
+    EXPECT_EQ(Name(), "b.wav");
+    EXPECT_EQ(CountLogged(cut), 1);
+
+    Prev();
+    m_frame->m_decttext->ChangeValue("word");
+    wxCommandEvent none;
+    m_frame->OnCheckDictation(none);
+    EXPECT_TRUE(ScriptLine().StartsWith(" word word word "));
+}
+
+// Typing stops at the limit instead of making the box ever longer.
+TEST_F(FrameLessons, TheDictationBoxTakesAtMostItsLimit)
+{
+    m_frame->m_decttext->WriteText(wxString('x', MyFrame::kDictationMaxLength));
+    m_frame->m_decttext->WriteText("y");
+    const wxString typed = m_frame->m_decttext->GetValue();
+    EXPECT_LE(typed.length(), MyFrame::kDictationMaxLength);
+    EXPECT_TRUE(typed.StartsWith("xxxx"));
+    EXPECT_FALSE(typed.EndsWith("y"));
 }
 
 TEST_F(FrameLessons, DictationCheckGivesTheSameResultFromEitherEncoding)

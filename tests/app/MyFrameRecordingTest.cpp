@@ -33,6 +33,15 @@ TEST_F(LoadingRecording, MessagesOfEachCase)
     Recording("three.wav", Stereo(tone, tone), 16000, 3); // header says 3 channels
     Recording("low.wav", Sine(440, 11025, 3 * 11025), 11025);
     Recording("short.wav", Sine(440, 16000, 1000), 16000);
+    // The header declares a second of sound; the file ends after 1000 samples.
+    Recording("cut.wav", tone, 16000);
+    std::filesystem::resize_file(PathOf("cut.wav"), 44 + 2 * 1000);
+    // Endings of other files elsewhere in the path are not the file's own.
+    std::filesystem::create_directories(m_folder / "notes.txt-lessons");
+    Recording("notes.wav", tone, 16000);
+    Recording("notes.txt-lessons/lesson.wav", tone, 16000);
+    Recording("chapter.wav", tone, 16000);
+    Recording("chapter.trn.part2.wav", tone, 16000);
 
     const wxString read = U8(" を読み込みます。");
     const wxString shown = U8("パラメータを表示します。");
@@ -49,6 +58,8 @@ TEST_F(LoadingRecording, MessagesOfEachCase)
         {"x.trn", "x.wav", {shown}, false, true},
         {"x.txt", "x.wav", {shown}, false, true},
         {"a.txt.wmo", "a.txt.wav", {shown}, false, true},
+        {"notes.txt-lessons/lesson.wav", "notes.txt-lessons/lesson.wav", {shown}, false, true},
+        {"chapter.trn.part2.wav", "chapter.trn.part2.wav", {shown}, false, true},
         {"plain.raw", "plain.raw", {shown}, true, true},
         {"100% %s%d.wav", "100% %s%d.wav", {shown}, false, true},
         {"eight.wav",
@@ -63,7 +74,18 @@ TEST_F(LoadingRecording, MessagesOfEachCase)
          false},
         {"missing.wav", "missing.wav", {failed}, false, false},
         {"low.wav", "low.wav", {"too low SamplFreq to play sound.", shown}, false, true},
-        {"short.wav", "short.wav", {U8("記憶領域の確保に失敗しました。")}, false, false},
+        {"short.wav",
+         "short.wav",
+         {U8("録音が短すぎます（1000サンプル、少なくとも2561サンプル必要です）。"),
+          U8("記憶領域の確保に失敗しました。")},
+         false,
+         false},
+        {"cut.wav",
+         "cut.wav",
+         {U8("ファイルが途中で終わっています（ヘッダーでは16000サンプル、実際は1000サンプル）。"),
+          U8("記憶領域の確保に失敗しました。")},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lesson);

@@ -148,6 +148,21 @@ TEST_F(MouseTest, WithoutPlotColumnsTheRangeStaysAsItWas)
     }
 }
 
+TEST_F(MouseTest, ADragOntoTheFirstPlotColumnSetsAnEmptyRange)
+{
+    myCanvasPanel* canvas = WaveCanvas(1004, 40, 100000);
+    const wxImage clean = Picture(canvas);
+    Drag(canvas, 102, 302);
+    ClearRecords();
+    Drag(canvas, 0, 2); // both ends fall on plot column 0
+    EXPECT_EQ(canvas->m_playStart, 0);
+    EXPECT_EQ(canvas->m_playLength, 0);
+    EXPECT_EQ(canvas->m_shadeX, 0);
+    EXPECT_EQ(At(Picture(canvas), 200, 5), At(clean, 200, 5));
+    EXPECT_EQ(Messages(), (std::vector<wxString>{kStart, kEnd, kSet}));
+    EXPECT_EQ(m_listener.calls, kStopTwice);
+}
+
 TEST_F(MouseTest, AReleaseLeftOfThePlotIsTakenAsAClick)
 {
     myCanvasPanel* canvas = WaveCanvas(200, 40, 1000);

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const ShownBins shown = ShownBinRange(wave, memory);
-    if (shown.low < 0 || shown.high >= memory.m_ssftSize / 2) {
+    if (shown.low < 0 || shown.high > memory.m_ssftSize / 2) {
         std::abort();
     }
     if (!AnalyseFrameAt(memory, 0, wave.m_noiseParameter)) {

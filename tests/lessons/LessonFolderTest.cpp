@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "FolderSync.h"
 #include "LessonFiles.h"
 #include "LessonFolder.h"
 #include "LessonText.h"
@@ -105,6 +106,12 @@ TEST_F(LessonSearch, SkipsLessonsThatCannotBeRead)
     EXPECT_EQ(Find(0, "x", SearchDirection::Forward), 2);
 }
 
+TEST_F(LessonSearch, SearchesWhatALessonWithUndecodableBytesStillHas)
+{
+    Make({"x\n", "needle \xFF\n", "x\n"});
+    EXPECT_EQ(Find(0, "needle", SearchDirection::Forward), 1);
+}
+
 // One lesson "one" and a way to pass it.
 class PassLesson : public ::testing::Test
 {
@@ -147,6 +154,45 @@ TEST_F(PassLesson, MovesBothFilesIntoPassed)
 
     m_files.AddLesson("one", "again\n");
     EXPECT_TRUE(Pass().passedDirExisted);
+}
+
+// The entries of `passed` reach the disk after both copies are complete and
+// before either original is deleted; when they cannot, nothing is deleted.
+TEST_F(PassLesson, SyncsPassedBeforeDeletingAnOriginal)
+{
+    struct Sync {
+        wxString folder;
+        bool copiesThere = false;
+        bool originalsThere = false;
+    };
+    for (const bool syncWorks : {false, true}) { // a failed pass leaves all for the next
+        std::vector<Sync> syncs;
+        const LessonFolder folder(m_files.Folder(), [&](const wxString& path) {
+            syncs.push_back(
+                {path, m_files.Exists("passed/one.wav") && m_files.Exists("passed/one.ScrTrn"),
+                 m_files.Exists("one.wav") && m_files.Exists("one.ScrTrn")});
+            return syncWorks;
+        });
+        const PassResult result = folder.PassLesson(m_files.Path("one"), [] {}).result;
+        ASSERT_EQ(syncs.size(), 1u) << syncWorks;
+        EXPECT_EQ(syncs[0].folder, folder.PassedFolder());
+        EXPECT_TRUE(syncs[0].copiesThere);
+        EXPECT_TRUE(syncs[0].originalsThere);
+        if (syncWorks) {
+            EXPECT_EQ(result, PassResult::Passed);
+        } else {
+            EXPECT_EQ(result, PassResult::CopyFailed);
+            ExpectUntouched("sync failed");
+            EXPECT_FALSE(m_files.Exists("passed/one.wav"));
+        }
+    }
+}
+
+TEST(SyncFolder, SyncsAFolderAndFailsOnAMissingOne)
+{
+    LessonFiles files;
+    EXPECT_TRUE(SyncFolder(files.Folder()));
+    EXPECT_FALSE(SyncFolder(files.Path("missing")));
 }
 
 TEST_F(PassLesson, PassedThatCannotBeMadeLeavesTheLesson)
@@ -312,6 +358,22 @@ TEST_F(UndoPass, ANameClashInTheFolderIsRefusedAndLosesNothing)
         EXPECT_EQ(m_files.Read("passed/a.ScrTrn"), "script a\n") << name;
         wxRemoveFile(m_files.Path(name));
     }
+}
+
+// Moving back takes the same care: the folder's entries reach the disk
+// before anything in `passed` goes, and without them nothing goes.
+TEST_F(UndoPass, SyncsTheFolderBeforeDeletingFromPassed)
+{
+    std::vector<wxString> synced;
+    const LessonFolder failing(m_files.Folder(), [&](const wxString& folder) {
+        synced.push_back(folder);
+        return false;
+    });
+    EXPECT_EQ(failing.UndoLastPass().result, UnpassResult::CopyFailed);
+    EXPECT_EQ(synced, std::vector<wxString>{wxFileName::DirName(m_files.Folder()).GetPath()});
+    EXPECT_EQ(m_files.Read("passed/a.ScrTrn"), "script a\n");
+    EXPECT_FALSE(m_files.Exists("a.ScrTrn"));
+    EXPECT_EQ(Undo().result, UnpassResult::Restored);
 }
 
 TEST_F(UndoPass, AFailedCopyLeavesThePassedLessonWhereItIs)
