@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "SpokenAudio.h"
@@ -42,12 +41,6 @@ double Rms(const std::vector<float>& samples)
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
@@ -120,8 +113,7 @@ TEST(AudioFileReader, SaysWhyAFileCannotBeRead)
     TempFolder folder;
     ASSERT_TRUE(spoken::WriteWav(folder / "tone.wav", Tone(300, 22050, 3.0, 9000)));
     ASSERT_TRUE(spoken::Convert(folder / "tone.wav", folder / "tone.mp3"));
-    const std::string mp3 = ReadBytes(folder / "tone.mp3");
-    WriteBytes(folder / "cut.mp3", mp3.substr(0, mp3.size() * 6 / 10));
+    ASSERT_TRUE(spoken::WriteCutCopy(folder / "tone.mp3", folder / "cut.mp3"));
     WriteBytes(folder / "notes.wav", "These are my notes, not a recording.\n");
     WriteBytes(folder / "empty.mp3", "");
     std::filesystem::create_directory(folder / "folder.wav");

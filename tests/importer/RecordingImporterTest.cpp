@@ -218,8 +218,7 @@ TEST(RecordingImporter, FailsCleanlyOnBadInput)
     ASSERT_TRUE(spoken::WriteWav(folder / "silence.wav",
                                  spoken::Audio{22050, std::vector<int16_t>(44100, 0)}));
     ASSERT_TRUE(spoken::Convert(folder / "talk.wav", folder / "talk.mp3"));
-    const std::string mp3 = ReadBytes(folder / "talk.mp3");
-    std::ofstream(folder / "cut.mp3", std::ios::binary) << mp3.substr(0, mp3.size() / 2);
+    ASSERT_TRUE(spoken::WriteCutCopy(folder / "talk.mp3", folder / "cut.mp3"));
     std::ofstream(folder / "notes.wav") << "not a recording";
     std::ofstream(folder / "sjis.txt", std::ios::binary) << "\x82\xA0.";
     std::filesystem::create_directory(folder / "taken");

@@ -206,6 +206,17 @@ Talk MakeTalk(const std::vector<std::string>& sentences, const std::vector<doubl
     return talk;
 }
 
+bool WriteCutCopy(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 1000)
+        return false;
+    std::ofstream out(to, std::ios::binary);
+    out << bytes.substr(0, bytes.size() / 2 + 101);
+    return static_cast<bool>(out);
+}
+
 bool Convert(const std::string& from, const std::string& to,
              const std::vector<std::string>& options)
 {

@@ -53,6 +53,11 @@ Talk MakeTalk(const std::vector<std::string>& sentences, const std::vector<doubl
 bool Convert(const std::string& from, const std::string& to,
              const std::vector<std::string>& options = {});
 
+// Writes the first half of a file and a little more, as a download that
+// stopped would leave it. (Half alone would end an MP3 file of constant bit
+// rate right after a frame: a whole, shorter file.)
+bool WriteCutCopy(const std::string& from, const std::string& to);
+
 // Writes a 16-bit PCM mono WAV file with a LIST (INFO) chunk between the
 // format chunk and the data chunk, as many editors write it.
 bool WriteWavWithList(const std::string& path, const Audio& audio);
