@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <wx/arrstr.h>
 #include <wx/frame.h>
@@ -19,6 +20,7 @@ class wxPanel;
 class wxProgressDialog;
 class wxTextCtrl;
 class CSound;
+class ImportRun;
 class CWavPara;
 class CWorkMemory;
 class LboxLogger;
@@ -36,6 +38,10 @@ class myCanvasPanel;
 //   MyFrameAnalysis.cpp   whole-recording analysis run and pitch tracks
 //   MyFrameListener.cpp   the canvas command interface
 //   MyFramePractice.cpp   the practice menu and the status pieces
+//   MyFrameImport.cpp     importing a recording into a new lesson folder
+struct ImportRequest;
+struct ImportResult;
+
 class MyFrame : public wxFrame, public IProcMemoListener
 {
 public:
@@ -197,8 +203,28 @@ public:
     // Writes the settings file; a failure is logged once.
     void SaveSettings();
 
+    // --- importing recordings (MyFrameImport.cpp) ---
+    // "ファイル" > "取り込み…": asks for a recording, then as below.
+    void OnImport(wxCommandEvent& event);
+    // Asks for the transcript and its translation (both optional) and
+    // imports `audio`; also what dropping a file on the window does.
+    void ImportRecordingFile(const wxString& audio);
+    // Runs the import on a worker thread behind a progress dialog that can
+    // cancel it; when it is done the new folder opens as the lesson folder.
+    void StartImport(const ImportRequest& request);
+    bool IsImportRunning() const;
+    void OnImportProgress(const std::string& stage, double fraction);
+    void OnImportDone(const ImportResult& result);
+    // The lines a load adds: after a refused file that the importer can
+    // read, and after a recording longer than the analysis block.
+    void LogImportHintForRefusedFile(int openResult);
+    void LogImportHintForLongRecording();
+    std::unique_ptr<ImportRun> m_importRun;
+    wxProgressDialog* m_importProgress = nullptr;
+
 private:
     void CreateControls();
+    void CreateImport();
     void CreateMenus();
     wxMenu* CreatePracticeMenu();
     void CreateStatusLine();

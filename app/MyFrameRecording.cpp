@@ -94,6 +94,7 @@ void MyFrame::LoadCurrentLesson()
     const int openResult = m_wavePara->Open(std::string(m_wavePath.fn_str()));
     if (openResult != 0) {
         LogOpenFailure(openResult);
+        LogImportHintForRefusedFile(openResult);
         ForgetLoadedRecording();
         return;
     }
@@ -121,6 +122,7 @@ void MyFrame::LoadCurrentLesson()
     AnalyseSingleFrame(0);
     ShowLoadedRecording();
     m_recordingReady = true;
+    LogImportHintForLongRecording();
 }
 
 void MyFrame::ShowLoadedRecording()
