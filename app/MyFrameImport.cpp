@@ -19,6 +19,7 @@
 #include "ImportRun.h"
 #include "RecordingImporter.h"
 #include "Settings.h"
+#include "UpdateMark.h"
 #include "myCanvasPanel.h"
 
 namespace
@@ -59,19 +60,6 @@ public:
 
 private:
     MyFrame* m_frame;
-};
-
-// Keeps the frame's reentrancy mark set for the length of a dialog update.
-class UpdateMark
-{
-public:
-    explicit UpdateMark(bool& mark) : m_mark(mark) { m_mark = true; }
-    ~UpdateMark() { m_mark = false; }
-    UpdateMark(const UpdateMark&) = delete;
-    UpdateMark& operator=(const UpdateMark&) = delete;
-
-private:
-    bool& m_mark;
 };
 
 } // namespace

@@ -78,9 +78,9 @@ class Import
 {
 public:
     Import(const ImportRequest& request, ImportObserver& observer)
-        : m_request(request), m_stages(observer)
+        : m_request(request), m_stages(observer),
+          m_output(request.output.empty() ? DefaultOutputFolder(request.audio) : request.output)
     {
-        m_output = request.output.empty() ? DefaultOutputFolder(request.audio) : request.output;
     }
 
     ImportResult Run();

@@ -34,7 +34,7 @@ bool StagingFolder::Create(const std::filesystem::path& destination, std::string
         error = importtext::CannotWrite(parent.string(), errno);
         return false;
     }
-    m_path = buffer.data();
+    m_path = std::string(buffer.data());
     m_destination = destination;
     return true;
 }

@@ -50,9 +50,10 @@ std::vector<FrameRange> SoundBetween(const std::vector<FrameRange>& pauses, std:
 void JoinShortStretches(std::vector<FrameRange>& sounds, std::size_t minFrames)
 {
     while (sounds.size() > 1) {
-        auto shortest = std::min_element(sounds.begin(), sounds.end(), [](auto& a, auto& b) {
-            return a.end - a.first < b.end - b.first;
-        });
+        auto shortest =
+            std::min_element(sounds.begin(), sounds.end(), [](const auto& a, const auto& b) {
+                return a.end - a.first < b.end - b.first;
+            });
         if (shortest->end - shortest->first >= minFrames)
             return;
         const std::size_t i = static_cast<std::size_t>(shortest - sounds.begin());

@@ -181,8 +181,8 @@ void SpectralFeatures::ComputeFrame(const float* samples)
         m_power[k] = m_re[k] * m_re[k] + m_im[k] * m_im[k];
     m_filterbank.Apply(m_power.data(), m_energies.data());
     const int bands = m_options.bands;
-    for (double& e : m_energies)
-        e = std::log(e + kEnergyFloor);
+    std::transform(m_energies.begin(), m_energies.end(), m_energies.begin(),
+                   [](double e) { return std::log(e + kEnergyFloor); });
     for (int c = 0; c < m_options.coefficients; ++c) {
         const double* row = m_cosines.data() + static_cast<std::size_t>(c) * bands;
         double sum = 0.0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 
 namespace
 {
@@ -158,8 +159,7 @@ std::vector<WarpStep> WarpPath(const FeatureSequence& a, const FeatureSequence& 
 double PathCost(const FeatureSequence& a, const FeatureSequence& b,
                 const std::vector<WarpStep>& path)
 {
-    double sum = 0.0;
-    for (const WarpStep& step : path)
-        sum += Distance(a.Frame(step.a), b.Frame(step.b), a.dims);
-    return sum;
+    return std::accumulate(path.begin(), path.end(), 0.0, [&](double sum, const WarpStep& step) {
+        return sum + Distance(a.Frame(step.a), b.Frame(step.b), a.dims);
+    });
 }
