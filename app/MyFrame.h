@@ -215,6 +215,8 @@ public:
     bool IsImportRunning() const;
     void OnImportProgress(const std::string& stage, double fraction);
     void OnImportDone(const ImportResult& result);
+    // True once the frame has been closed and waits to be deleted.
+    bool IsClosing();
     // The lines a load adds: after a refused file that the importer can
     // read, and after a recording longer than the analysis block.
     void LogImportHintForRefusedFile(int openResult);

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include <wx/app.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -133,8 +134,16 @@ void MyFrame::StartImport(const ImportRequest& request)
         [this](const ImportResult& result) { OnImportDone(result); });
 }
 
+bool MyFrame::IsClosing()
+{
+    return IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(this);
+}
+
 void MyFrame::OnImportProgress(const std::string& stage, double fraction)
 {
+    // A frame on its way out stops the import as it goes.
+    if (IsClosing())
+        return;
     // An update of the dialog may let another report through; it is dropped.
     if (m_importProgress == nullptr || m_updatingProgress)
         return;
@@ -151,6 +160,8 @@ void MyFrame::OnImportProgress(const std::string& stage, double fraction)
 
 void MyFrame::OnImportDone(const ImportResult& result)
 {
+    if (IsClosing())
+        return;
     if (m_updatingProgress) {
         // Reached through the dialog's update: handled once that has returned.
         CallAfter([this, result] { OnImportDone(result); });

@@ -189,8 +189,12 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
     }
     model.Features().Finish();
     FeatureSequence modelFeatures = model.Features().TakeFeatures();
-    if (!progress(0.85) || features.Frames() == 0 || modelFeatures.Frames() == 0)
+    if (!progress(0.85))
         return false;
+    if (features.Frames() == 0 || modelFeatures.Frames() == 0) {
+        error = "録音が短すぎて、スクリプトの文の位置を合わせられません。";
+        return false;
+    }
     NormaliseFeatures(features);
     NormaliseFeatures(modelFeatures);
     const std::vector<WarpStep> path = WarpPath(features, modelFeatures, options.warp);
