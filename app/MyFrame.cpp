@@ -87,6 +87,7 @@ MyFrame::MyFrame(const wxString& title)
     m_panel = Checked(new wxPanel(this, wxID_ANY), "m_panel");
 
     CreateControls();
+    CreateGradingControls();
     m_settings = std::make_unique<Settings>(Settings::DefaultPath());
     const wxString settingsProblem = m_settings->TakeProblem();
     if (!settingsProblem.empty())
@@ -147,9 +148,10 @@ void MyFrame::CreateControls()
     m_postext =
         Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, readOnly),
                 "m_postext");
-    m_decttext =
-        Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, centred),
-                "m_decttext");
+    // Enter in the dictation box starts the graded check.
+    m_decttext = Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                        centred | wxTE_PROCESS_ENTER),
+                         "m_decttext");
     m_decttext->SetFocus();
 
     auto* sizerCtrlDectBtns = new wxBoxSizer(wxHORIZONTAL);

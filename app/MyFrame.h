@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/arrstr.h>
@@ -9,14 +10,19 @@
 #include <wx/timer.h>
 
 #include "AnalysisRun.h"
+#include "GradedCheck.h"
+#include "HistoryRecorder.h"
 #include "IProcMemoListener.h"
 #include "StatusSegments.h"
 
 class wxBoxSizer;
+class wxButton;
 class wxChoice;
+class wxKeyEvent;
 class wxListBox;
 class wxMenu;
 class wxPanel;
+class wxRichTextCtrl;
 class wxProgressDialog;
 class wxTextCtrl;
 class CSound;
@@ -38,6 +44,7 @@ class myCanvasPanel;
 //   MyFrameAnalysis.cpp   whole-recording analysis run and pitch tracks
 //   MyFrameListener.cpp   the canvas command interface
 //   MyFramePractice.cpp   the practice menu and the status pieces
+//   MyFrameGrading.cpp    graded dictation, hints, the practice record, undoing a pass
 //   MyFrameImport.cpp     importing a recording into a new lesson folder
 struct ImportRequest;
 struct ImportResult;
@@ -224,12 +231,40 @@ public:
     std::unique_ptr<ImportRun> m_importRun;
     wxProgressDialog* m_importProgress = nullptr;
 
+    // --- graded dictation, the practice record, undoing a pass (MyFrameGrading.cpp) ---
+    void OnGrade(wxCommandEvent& event);
+    void OnHint(wxCommandEvent& event);
+    void OnRecordDialog(wxCommandEvent& event);
+    void OnUndoPass(wxCommandEvent& event);
+    // Grades the dictation box against the script, shows the result under
+    // the box and records the attempt (on the record's thread).
+    void RunGradedCheck();
+    void CloseGradedView();
+    // Another lesson is current: the result view closes and the status bar
+    // gets that lesson's record.
+    void GradingLessonChanged();
+    // Makes the lesson of the folder with this file name (no extension)
+    // current and plays it; logs and returns false when there is none.
+    bool OpenLessonNamed(const wxString& name);
+    wxButton* m_gradeButton = nullptr;
+    wxRichTextCtrl* m_gradedView = nullptr;
+    // The current lesson's last graded check, while it stays current.
+    std::optional<GradedResult> m_gradedResult;
+    int m_hintPresses = 0;
+    // The practice record. Last of the members, so it goes first: its thread
+    // ends, with every attempt posted recorded, while the frame can still
+    // take the replies it posts.
+    std::unique_ptr<HistoryRecorder> m_history;
+
 private:
     void CreateControls();
     void CreateImport();
     void CreateMenus();
     wxMenu* CreatePracticeMenu();
     void CreateStatusLine();
+    void CreateGradingControls();
+    void ShowGradedView();
+    void OnGradingKey(wxKeyEvent& event);
 
     wxDECLARE_EVENT_TABLE();
 };

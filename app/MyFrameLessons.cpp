@@ -105,6 +105,7 @@ bool MyFrame::SelectLesson(int index)
     m_postext->Clear();
     m_decttext->Clear();
     LoadCurrentLesson();
+    GradingLessonChanged();
     return true;
 }
 

@@ -40,7 +40,14 @@ wxMenu* MakeMenu(std::initializer_list<PracticeItem> items)
 // dictation box, so none is a key that text editing or an input method uses.
 wxMenu* MyFrame::CreatePracticeMenu()
 {
-    return MakeMenu({});
+    return MakeMenu({
+        // Graded dictation, the practice record, undoing a pass.
+        {ID_GRADE_MENU, "採点", "Ctrl+G", "書き取りを採点する"},
+        {ID_HINT, "ヒント", "Ctrl+H", "抜けている単語を一文字ずつ見せる"},
+        {ID_RECORD_DIALOG, "記録…", "", "このフォルダの採点の記録"},
+        {ID_UNDO_PASS, "合格を取り消す", "Ctrl+Shift+Z",
+         "最後に合格したレッスンを passed から戻す"},
+    });
 }
 
 void MyFrame::SetStatusSegment(StatusSegments::Slot slot, const wxString& text)

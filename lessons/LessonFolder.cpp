@@ -1,6 +1,7 @@
 #include "LessonFolder.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <wx/dir.h>
 #include <wx/file.h>
@@ -51,6 +52,49 @@ bool CopyComplete(const wxString& from, const wxString& to)
     return ok;
 }
 
+// In this order: the tables that turn it into a PassResult or an UnpassResult
+// are indexed by it.
+enum class MoveResult { Moved, MovedLeftWav, DestinationExists, CopyFailed, DeleteFailed };
+
+// Moves a lesson's two files from `fromStem` to `toStem` (paths without
+// extension) without ever losing it: an existing destination is refused,
+// both files are copied and each copy checked complete before any original
+// is deleted, and on a failure only the copies made here are removed.
+// `beforeDelete` runs just before the originals are deleted.
+MoveResult MoveLessonFiles(const wxString& fromStem, const wxString& toStem,
+                           const std::function<void()>& beforeDelete)
+{
+    const wxString fromWave = fromStem + kWaveExt;
+    const wxString fromScript = fromStem + kScriptExt;
+    const wxString toWave = toStem + kWaveExt;
+    const wxString toScript = toStem + kScriptExt;
+    if (wxFileExists(toWave) || wxFileExists(toScript))
+        return MoveResult::DestinationExists;
+
+    // Both copies are attempted, then only the complete ones are kept.
+    const bool waveCopied = CopyComplete(fromWave, toWave);
+    const bool scriptCopied = CopyComplete(fromScript, toScript);
+    auto removeCopies = [&] {
+        if (waveCopied)
+            wxRemoveFile(toWave);
+        if (scriptCopied)
+            wxRemoveFile(toScript);
+    };
+    if (!waveCopied || !scriptCopied) {
+        removeCopies();
+        return MoveResult::CopyFailed;
+    }
+
+    beforeDelete();
+    // The `.ScrTrn` goes first: while it stays, the lesson stays where it was
+    // whole, so a failure here is undone by removing the copies.
+    if (!wxRemoveFile(fromScript)) {
+        removeCopies();
+        return MoveResult::DeleteFailed;
+    }
+    return wxRemoveFile(fromWave) ? MoveResult::Moved : MoveResult::MovedLeftWav;
+}
+
 } // namespace
 
 LessonFolder::LessonFolder(const wxString& folder) : m_folder(folder) {}
@@ -97,40 +141,54 @@ LessonFolder::PassLesson(const wxString& stem, const std::function<void()>& rele
         outcome.result = PassResult::NoName;
         return outcome;
     }
-    const wxString fromWave = stem + kWaveExt;
-    const wxString fromScript = stem + kScriptExt;
-    const wxString toWave = wxFileName(passed, name + kWaveExt).GetFullPath();
-    const wxString toScript = wxFileName(passed, name + kScriptExt).GetFullPath();
-    if (wxFileExists(toWave) || wxFileExists(toScript)) {
-        outcome.result = PassResult::DestinationExists;
-        return outcome;
-    }
+    const wxString toStem = wxFileName(passed, name).GetFullPath();
+    const MoveResult moved = MoveLessonFiles(stem, toStem, [&] {
+        releaseRecording();
+        outcome.recordingReleased = true;
+    });
+    static const PassResult kByMove[] = {PassResult::Passed, PassResult::PassedLeftWav,
+                                         PassResult::DestinationExists, PassResult::CopyFailed,
+                                         PassResult::DeleteFailed};
+    outcome.result = kByMove[static_cast<int>(moved)];
+    return outcome;
+}
 
-    // Both copies are attempted, then only the complete ones are kept.
-    const bool waveCopied = CopyComplete(fromWave, toWave);
-    const bool scriptCopied = CopyComplete(fromScript, toScript);
-    auto removeCopies = [&] {
-        if (waveCopied)
-            wxRemoveFile(toWave);
-        if (scriptCopied)
-            wxRemoveFile(toScript);
-    };
-    if (!waveCopied || !scriptCopied) {
-        removeCopies();
-        outcome.result = PassResult::CopyFailed;
-        return outcome;
+wxString LessonFolder::LastPassedLesson() const
+{
+    const wxString passed = PassedFolder();
+    if (!wxDir::Exists(passed))
+        return wxString();
+    wxArrayString files;
+    wxDir::GetAllFiles(passed, &files, "*" + kScriptExt, wxDIR_FILES);
+    wxString last;
+    std::filesystem::file_time_type lastTime{};
+    for (const wxString& path : files) {
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(path.fn_str().data(), error);
+        if (error)
+            continue;
+        const wxString stem = path.Left(path.length() - kScriptExt.length());
+        if (last.empty() || written > lastTime || (written == lastTime && stem > last)) {
+            last = stem;
+            lastTime = written;
+        }
     }
+    return last;
+}
 
-    releaseRecording();
-    outcome.recordingReleased = true;
-    // The `.ScrTrn` goes first: while it stays, the lesson stays in the folder
-    // whole, so a failure here is undone by removing the copies.
-    if (!wxRemoveFile(fromScript)) {
-        removeCopies();
-        outcome.result = PassResult::DeleteFailed;
+UnpassOutcome LessonFolder::UndoLastPass() const
+{
+    UnpassOutcome outcome;
+    const wxString from = LastPassedLesson();
+    if (from.empty()) {
+        outcome.result = UnpassResult::NothingPassed;
         return outcome;
     }
-    outcome.result = wxRemoveFile(fromWave) ? PassResult::Passed : PassResult::PassedLeftWav;
+    outcome.stem = wxFileName(m_folder, wxFileName(from).GetFullName()).GetFullPath();
+    static const UnpassResult kByMove[] = {UnpassResult::Restored, UnpassResult::RestoredLeftWav,
+                                           UnpassResult::NameClash, UnpassResult::CopyFailed,
+                                           UnpassResult::DeleteFailed};
+    outcome.result = kByMove[static_cast<int>(MoveLessonFiles(from, outcome.stem, [] {}))];
     return outcome;
 }
 

@@ -17,6 +17,22 @@ enum class PassResult {
     DeleteFailed,      // the old `.ScrTrn` could not be deleted; the copies are removed
 };
 
+// How undoing a pass ended. Every result but Restored and RestoredLeftWav
+// leaves both of the lesson's files in `passed`.
+enum class UnpassResult {
+    Restored,        // both files are back in the folder and gone from `passed`
+    RestoredLeftWav, // both files are back; the `.wav` in `passed` could not be deleted
+    NothingPassed,   // `passed` holds no lesson
+    NameClash,       // the folder already holds a file of the lesson's name
+    CopyFailed,      // a copy could not be made complete; the copies are removed
+    DeleteFailed,    // the `.ScrTrn` in `passed` could not be deleted; the copies are removed
+};
+
+struct UnpassOutcome {
+    UnpassResult result = UnpassResult::NothingPassed;
+    wxString stem; // the lesson's path in the folder, without extension (empty for NothingPassed)
+};
+
 struct PassOutcome {
     PassResult result = PassResult::CannotMakeDir;
     bool passedDirExisted = false;  // `passed` was there before
@@ -49,6 +65,17 @@ public:
     PassOutcome
     PassLesson(const wxString& stem, const std::function<void()>& releaseRecording,
                const std::function<void(const PassOutcome&)>& passedFolderReady = nullptr) const;
+
+    // The lesson in `passed` that was passed last, as a full path without
+    // extension, or empty. Passing writes fresh copies, so it is the lesson
+    // whose `.ScrTrn` there was written last (names decide a tie).
+    wxString LastPassedLesson() const;
+
+    // Moves the lesson passed last back from `passed` with the care passing
+    // takes: nothing of the same name in the folder is ever overwritten, both
+    // copies are checked complete before anything in `passed` is deleted, and
+    // a failure removes only the copies this call made.
+    UnpassOutcome UndoLastPass() const;
 
 private:
     wxString m_folder;

@@ -7,6 +7,7 @@
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/rawbmp.h>
+#include <wx/richtext/richtextctrl.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
@@ -177,6 +178,7 @@ TEST_F(MyFrameStartup, ButtonsHaveTheirIdsLabelsAndMinimumSizes)
         {5045, "|<<<<", {60, 20}},
         {5046, ">>>>|", {60, 20}},
         {5031, "書き取りの確認", {100, 20}},
+        {5121, "採点", {60, 20}},
         {5028, "スクリプトの表示", {100, 20}},
         {5029, "日本語訳の表示", {100, 20}},
         {5030, "スクリプトの非表示", {100, 20}},
@@ -214,8 +216,10 @@ TEST_F(MyFrameStartup, ChildrenAreCreatedInTabOrder)
                                     button(5046),
                                     frame->m_postext,
                                     frame->m_decttext,
+                                    frame->m_gradedView,
                                     frame->m_hearingOrDictChoice,
                                     button(5031),
+                                    button(5121),
                                     button(5028),
                                     button(5029),
                                     button(5030),

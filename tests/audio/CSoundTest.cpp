@@ -14,6 +14,7 @@
 
 #include "AudioDevice.h"
 #include "CSound.h"
+#include "CapturedLog.h"
 #include "DeviceOutput.h"
 #include "WaveImage.h"
 
@@ -21,21 +22,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-// Messages logged while it is the active target.
-class CapturedLog : public wxLog
-{
-public:
-    CapturedLog() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~CapturedLog() override { wxLog::SetActiveTarget(m_previous); }
-    std::vector<wxString> messages;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { messages.push_back(text); }
-
-private:
-    wxLog* m_previous;
-};
 
 // Distinct, non-zero samples, so a sample out of place or a gap shows.
 std::vector<int16_t> Signal(int count, int salt)

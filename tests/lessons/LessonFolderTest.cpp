@@ -1,7 +1,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -247,6 +249,78 @@ TEST_F(PassLesson, UndeletableSourceRemovesTheCopies)
     EXPECT_EQ(m_files.Read("one.ScrTrn"), "script\n");
     EXPECT_FALSE(m_files.Exists("passed/one.wav"));
     EXPECT_FALSE(m_files.Exists("passed/one.ScrTrn"));
+}
+
+// Lessons "a" and "b", both passed; `a` the last.
+class UndoPass : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_files.AddLesson("a", "script a\n");
+        m_files.AddLesson("b", "script b\n");
+        m_wave = m_files.Read("a.wav");
+        for (const char* stem : {"b", "a"})
+            ASSERT_EQ(Folder().PassLesson(m_files.Path(stem), [] {}).result, PassResult::Passed);
+        // Passing within one clock tick gives equal times; say which came last.
+        const auto now = std::filesystem::file_time_type::clock::now();
+        SetWritten("passed/b.ScrTrn", now - std::chrono::minutes(1));
+        SetWritten("passed/a.ScrTrn", now);
+    }
+    LessonFolder Folder() const { return LessonFolder(m_files.Folder()); }
+    void SetWritten(const char* name, std::filesystem::file_time_type when) const
+    {
+        std::filesystem::last_write_time(m_files.Path(name).fn_str().data(), when);
+    }
+    UnpassOutcome Undo() const
+    {
+        wxLogNull quiet; // the reasons wx gives for a failed copy are not under test
+        return Folder().UndoLastPass();
+    }
+
+    LessonFiles m_files;
+    std::string m_wave;
+};
+
+TEST_F(UndoPass, BringsBackTheLessonPassedLastAsItWas)
+{
+    EXPECT_EQ(Folder().LastPassedLesson(), m_files.Path("passed/a"));
+    UnpassOutcome outcome = Undo();
+    EXPECT_EQ(outcome.result, UnpassResult::Restored);
+    EXPECT_EQ(outcome.stem, m_files.Path("a"));
+    EXPECT_TRUE(m_files.Read("a.wav") == m_wave);
+    EXPECT_EQ(m_files.Read("a.ScrTrn"), "script a\n");
+    EXPECT_FALSE(m_files.Exists("passed/a.wav"));
+    EXPECT_FALSE(m_files.Exists("passed/a.ScrTrn"));
+
+    EXPECT_EQ(Undo().stem, m_files.Path("b"));
+    EXPECT_EQ(m_files.Read("b.ScrTrn"), "script b\n");
+    outcome = Undo();
+    EXPECT_EQ(outcome.result, UnpassResult::NothingPassed);
+    EXPECT_TRUE(outcome.stem.empty());
+    EXPECT_EQ(LessonFolder(m_files.Path("missing")).UndoLastPass().result,
+              UnpassResult::NothingPassed);
+}
+
+TEST_F(UndoPass, ANameClashInTheFolderIsRefusedAndLosesNothing)
+{
+    for (const char* name : {"a.ScrTrn", "a.wav"}) {
+        m_files.Write(name, "a newer lesson of the same name");
+        EXPECT_EQ(Undo().result, UnpassResult::NameClash) << name;
+        EXPECT_EQ(m_files.Read(name), "a newer lesson of the same name") << name;
+        EXPECT_TRUE(m_files.Read("passed/a.wav") == m_wave) << name;
+        EXPECT_EQ(m_files.Read("passed/a.ScrTrn"), "script a\n") << name;
+        wxRemoveFile(m_files.Path(name));
+    }
+}
+
+TEST_F(UndoPass, AFailedCopyLeavesThePassedLessonWhereItIs)
+{
+    wxRemoveFile(m_files.Path("passed/a.wav"));
+    EXPECT_EQ(Undo().result, UnpassResult::CopyFailed);
+    EXPECT_EQ(m_files.Read("passed/a.ScrTrn"), "script a\n");
+    EXPECT_FALSE(m_files.Exists("a.ScrTrn"));
+    EXPECT_FALSE(m_files.Exists("a.wav"));
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include <wx/colour.h>
+
+struct GradedResult;
+class wxRichTextCtrl;
+
+// The colours of the graded result view. Each text colour keeps a contrast of
+// at least 4.5:1 with the background it is drawn on.
+struct GradedColours {
+    static wxColour Page();        // the view's background
+    static wxColour Text();        // correct words, gaps, the score
+    static wxColour Near();        // a near miss and its typed spelling
+    static wxColour MissingBox();  // the box standing for a missing word
+    static wxColour MissingText(); // hint letters inside that box
+    static wxColour Extra();       // struck-through extra words
+};
+
+// The contrast ratio of two colours as WCAG defines it: 1 (none) ... 21.
+double ContrastRatio(const wxColour& a, const wxColour& b);
+
+// Replaces what `view` shows with the graded result: on the first line the
+// script with each word marked (correct plain; near underlined in orange with
+// the typed spelling raised after it; missing as a red box one fixed-width
+// character per letter, the hint letters `hintLetters` (one count per word,
+// HintLetters) written into it; extras struck through where they were typed),
+// on the second the score and the counts.
+void WriteGradedResult(wxRichTextCtrl& view, const GradedResult& result,
+                       const std::vector<int>& hintLetters);

@@ -1,0 +1,354 @@
+#include "MyFrame.h"
+
+#include <optional>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/tokenzr.h>
+
+#include "CommandIds.h"
+#include "GradedResultView.h"
+#include "HistoryStore.h"
+#include "LessonFolder.h"
+#include "RecordDialog.h"
+#include "Settings.h"
+#include "myCanvasPanel.h"
+
+namespace
+{
+
+const char kDictation[] = "dictation";
+
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+wxString U8(const std::string& text)
+{
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+// A lesson as the practice record names it: the folder's absolute path and
+// the file name without extension.
+struct RecordKey {
+    std::string folder;
+    std::string name;
+    bool operator==(const RecordKey& other) const
+    {
+        return folder == other.folder && name == other.name;
+    }
+};
+
+std::string FolderKey(const wxString& folder)
+{
+    wxFileName path = wxFileName::DirName(folder);
+    path.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    return path.GetPath().utf8_string();
+}
+
+// The current lesson's key; nothing when no lesson is current.
+std::optional<RecordKey> CurrentKey(const MyFrame& frame)
+{
+    if (frame.m_lessonIndex < 0 ||
+        frame.m_lessonIndex >= static_cast<int>(frame.m_lessonList.size()))
+        return std::nullopt;
+    return RecordKey{
+        FolderKey(frame.m_lessonFolder),
+        wxFileName(frame.m_lessonList[frame.m_lessonIndex]).GetFullName().utf8_string()};
+}
+
+wxString Percent(double score)
+{
+    return wxString::Format("%.0f %%", score);
+}
+
+void LogProblem(const std::string& problem)
+{
+    wxStringTokenizer lines(U8(problem), "\n");
+    while (lines.HasMoreTokens())
+        wxLogMessage("%s", lines.GetNextToken());
+}
+
+// Puts a lesson's record into the status bar once the record has been read,
+// unless another lesson has been made current meanwhile. Without a readable
+// record, a check just made still shows its own score.
+void ShowLessonRecord(MyFrame& frame, const RecordKey& key,
+                      const std::optional<LessonRecord>& record, const std::string& problem,
+                      std::optional<double> checked)
+{
+    LogProblem(problem);
+    if (!(CurrentKey(frame) == key))
+        return;
+    wxString status;
+    if (record && record->attempts > 0)
+        status = U8("最新 ") + Percent(record->lastScore) + U8("・最高 ") +
+                 Percent(record->bestScore) + wxString::Format(U8("・%d 回"), record->attempts);
+    else if (record && !checked)
+        status = U8("採点の記録なし");
+    else if (checked)
+        status = U8("最新 ") + Percent(*checked);
+    frame.SetStatusSegment(StatusSegments::Score, status);
+}
+
+// Reads (after recording `attempt`, when given) the lesson's record on the
+// record's thread and shows it.
+void RefreshLessonRecord(MyFrame& frame, const RecordKey& key,
+                         const std::optional<Attempt>& attempt)
+{
+    MyFrame* target = &frame;
+    frame.m_history->Post([target, key, attempt](HistoryStore& store) {
+        if (attempt)
+            store.Record(*attempt);
+        std::optional<LessonRecord> record = store.Lesson(key.folder, key.name, kDictation);
+        const std::string problem = store.TakeProblem();
+        std::optional<double> checked;
+        if (attempt)
+            checked = attempt->score;
+        // The frame outlives this call: it ends the record's thread before it goes.
+        target->CallAfter([target, key, record, problem, checked] {
+            ShowLessonRecord(*target, key, record, problem, checked);
+        });
+    });
+}
+
+void ShowRecordDialog(MyFrame& frame, const std::optional<std::vector<LessonRecord>>& lessons,
+                      const std::optional<std::vector<Attempt>>& attempts,
+                      const std::string& problem)
+{
+    LogProblem(problem);
+    if (!lessons || !attempts) {
+        if (problem.empty())
+            wxLogMessage("%s", U8("練習の記録を読めないので、記録は表示できません。"));
+        return;
+    }
+    RecordDialog dialog(&frame, *lessons, *attempts);
+    if (dialog.ShowModal() == wxID_OK)
+        frame.OpenLessonNamed(dialog.ChosenLesson());
+}
+
+// The result view takes its height from the lower canvas, whose picture is
+// then drawn again at its new size.
+void Relayout(MyFrame& frame)
+{
+    frame.m_panel->Layout();
+    if (frame.IsRecordingReady() && !frame.IsAnalysisRunning())
+        frame.m_canvasPanel->RedrawDisplayIfResized();
+}
+
+// The position of `window` among the items of `sizer`.
+size_t IndexOf(wxSizer& sizer, const wxWindow* window)
+{
+    size_t at = 0;
+    while (at < sizer.GetItemCount() && sizer.GetItem(at)->GetWindow() != window)
+        ++at;
+    wxASSERT_MSG(at < sizer.GetItemCount(), "a control in its row");
+    return at;
+}
+
+} // namespace
+
+// The graded check's controls and commands are made and bound here, beside
+// the existing check's, so that the frame's construction only calls this.
+void MyFrame::CreateGradingControls()
+{
+    wxWindow* checkButton = m_panel->FindWindow(ID_CHECK_DICTATION_BUTTON);
+    wxSizer* buttonRow = checkButton->GetContainingSizer();
+    m_gradeButton = new wxButton(m_panel, ID_GRADE_BUTTON, U8("採点"));
+    m_gradeButton->SetMinSize(wxSize(60, 20));
+    m_gradeButton->MoveAfterInTabOrder(checkButton);
+    buttonRow->Insert(IndexOf(*buttonRow, checkButton) + 1, m_gradeButton, 0, wxEXPAND);
+
+    // The result view opens under the dictation box, never over the script line.
+    m_gradedView = new wxRichTextCtrl(m_panel, wxID_ANY, wxString(), wxDefaultPosition,
+                                      wxSize(-1, 90), wxRE_MULTILINE | wxRE_READONLY);
+    m_gradedView->SetMinSize(wxSize(-1, 90));
+    m_gradedView->SetFont(m_decttext->GetFont());
+    m_gradedView->SetMargins(6, 4);
+    m_gradedView->Hide();
+    m_gradedView->MoveAfterInTabOrder(m_decttext);
+    m_sizerFrame->Insert(IndexOf(*m_sizerFrame, m_decttext) + 1, m_gradedView, 0, wxEXPAND);
+
+    Bind(wxEVT_MENU, &MyFrame::OnGrade, this, ID_GRADE_MENU);
+    Bind(wxEVT_BUTTON, &MyFrame::OnGrade, this, ID_GRADE_BUTTON);
+    m_decttext->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnGrade, this);
+    Bind(wxEVT_MENU, &MyFrame::OnHint, this, ID_HINT);
+    Bind(wxEVT_MENU, &MyFrame::OnRecordDialog, this, ID_RECORD_DIALOG);
+    Bind(wxEVT_MENU, &MyFrame::OnUndoPass, this, ID_UNDO_PASS);
+    Bind(wxEVT_CHAR_HOOK, &MyFrame::OnGradingKey, this);
+
+    const wxString database = wxFileName(Settings::DataFolder(), "history.sqlite").GetFullPath();
+    m_history =
+        std::make_unique<HistoryRecorder>(std::make_unique<HistoryStore>(database.utf8_string()));
+}
+
+// --- the graded check ---
+
+void MyFrame::OnGrade(wxCommandEvent&)
+{
+    RunGradedCheck();
+}
+
+void MyFrame::RunGradedCheck()
+{
+    const std::optional<RecordKey> key = CurrentKey(*this);
+    if (!key) {
+        wxLogMessage("%s", U8("採点するレッスンがありません。"));
+        return;
+    }
+    const std::string typed = m_decttext->GetValue().utf8_string();
+    GradedResult result = GradeDictation(m_scriptText.utf8_string(), typed);
+    if (result.scriptWords == 0) {
+        wxLogMessage("%s", U8("このレッスンにはスクリプトがないので、採点できません。"));
+        return;
+    }
+    m_gradedResult = std::move(result);
+    m_hintPresses = 0;
+    ShowGradedView();
+
+    Attempt attempt;
+    attempt.lessonFolder = key->folder;
+    attempt.lessonName = key->name;
+    attempt.checkedAt = IsoUtcNow();
+    attempt.kind = kDictation;
+    attempt.score = m_gradedResult->score;
+    attempt.typed = typed;
+    attempt.detail = GradedDetailJson(*m_gradedResult);
+    RefreshLessonRecord(*this, *key, attempt);
+}
+
+void MyFrame::ShowGradedView()
+{
+    WriteGradedResult(*m_gradedView, *m_gradedResult, HintLetters(*m_gradedResult, m_hintPresses));
+    if (!m_gradedView->IsShown()) {
+        m_gradedView->Show();
+        Relayout(*this);
+    }
+}
+
+void MyFrame::CloseGradedView()
+{
+    if (!m_gradedView->IsShown())
+        return;
+    m_gradedView->Hide();
+    Relayout(*this);
+}
+
+void MyFrame::OnGradingKey(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE && m_gradedView->IsShown()) {
+        CloseGradedView();
+        return;
+    }
+    event.Skip();
+}
+
+void MyFrame::OnHint(wxCommandEvent&)
+{
+    if (!m_gradedResult) {
+        wxLogMessage("%s", U8("ヒントは採点のあとで出せます。"));
+        return;
+    }
+    if (HintLetters(*m_gradedResult, m_hintPresses + 1) ==
+        HintLetters(*m_gradedResult, m_hintPresses)) {
+        wxLogMessage("%s", U8("抜けている単語は、もうすべて見えています。"));
+    } else {
+        ++m_hintPresses;
+    }
+    ShowGradedView();
+}
+
+void MyFrame::GradingLessonChanged()
+{
+    m_gradedResult.reset();
+    m_hintPresses = 0;
+    CloseGradedView();
+    SetStatusSegment(StatusSegments::Score, wxString());
+    if (const std::optional<RecordKey> key = CurrentKey(*this))
+        RefreshLessonRecord(*this, *key, std::nullopt);
+}
+
+// --- the practice record ---
+
+void MyFrame::OnRecordDialog(wxCommandEvent&)
+{
+    if (m_lessonFolder.empty()) {
+        wxLogMessage("%s", U8("フォルダを選ぶと、そのフォルダの記録が見られます。"));
+        return;
+    }
+    const std::string folder = FolderKey(m_lessonFolder);
+    MyFrame* target = this;
+    m_history->Post([target, folder](HistoryStore& store) {
+        auto lessons = store.Lessons(folder, kDictation);
+        auto attempts = store.Attempts(folder);
+        const std::string problem = store.TakeProblem();
+        target->CallAfter([target, lessons, attempts, problem] {
+            ShowRecordDialog(*target, lessons, attempts, problem);
+        });
+    });
+}
+
+bool MyFrame::OpenLessonNamed(const wxString& name)
+{
+    for (size_t i = 0; i < m_lessonList.size(); ++i) {
+        if (wxFileName(m_lessonList[i]).GetFullName() != name)
+            continue;
+        if (!SelectLesson(static_cast<int>(i)))
+            return false;
+        m_decttext->SetFocus();
+        wxCommandEvent none;
+        PlayRange(none);
+        return true;
+    }
+    wxLogMessage(U8("%s はこのフォルダにありません。"), name);
+    return false;
+}
+
+// --- undoing a pass ---
+
+void MyFrame::OnUndoPass(wxCommandEvent&)
+{
+    if (m_lessonFolder.empty()) {
+        wxLogMessage("%s", U8("合格を取り消せるレッスンがありません。"));
+        return;
+    }
+    wxCommandEvent none;
+    OnStop(none);
+    UnpassOutcome outcome;
+    {
+        wxLogNull quiet; // each failure is told below, in one line
+        outcome = LessonFolder(m_lessonFolder).UndoLastPass();
+    }
+    const wxString name = wxFileName(outcome.stem).GetFullName();
+    switch (outcome.result) {
+    case UnpassResult::NothingPassed:
+        wxLogMessage("%s", U8("合格を取り消せるレッスンがありません。"));
+        return;
+    case UnpassResult::NameClash:
+        wxLogMessage(U8("%s と同じ名前のファイルがフォルダにあるので、合格を取り消しません。"),
+                     name);
+        return;
+    case UnpassResult::CopyFailed:
+        wxLogMessage(U8("%s をフォルダに写せませんでした。レッスンは passed に残っています。"),
+                     name);
+        return;
+    case UnpassResult::DeleteFailed:
+        wxLogMessage(U8("passed の %s を消せないので、合格を取り消しませんでした。"), name);
+        return;
+    case UnpassResult::RestoredLeftWav:
+        wxLogMessage(U8("%s の合格を取り消しました。passed に残った %s.wav は消せませんでした。"),
+                     name, name);
+        break;
+    case UnpassResult::Restored:
+        wxLogMessage(U8("%s の合格を取り消しました。"), name);
+        break;
+    }
+    RebuildLessonList();
+    OpenLessonNamed(name);
+}

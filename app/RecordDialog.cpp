@@ -1,0 +1,179 @@
+#include "RecordDialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/wfstream.h>
+
+#include "AttemptsCsv.h"
+#include "NaturalOrder.h"
+
+namespace
+{
+
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+wxString U8(const std::string& text)
+{
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+wxString Score(double score)
+{
+    return wxString::Format("%.0f", score);
+}
+
+// Whether `a` comes before `b` when sorting ascending by `column`.
+bool Before(const LessonRecord& a, const LessonRecord& b, RecordDialog::Column column)
+{
+    switch (column) {
+    case RecordDialog::AttemptsColumn:
+        return a.attempts < b.attempts;
+    case RecordDialog::LastColumn:
+        return a.lastScore < b.lastScore;
+    case RecordDialog::BestColumn:
+        return a.bestScore < b.bestScore;
+    case RecordDialog::DateColumn:
+        return a.lastCheckedAt < b.lastCheckedAt;
+    case RecordDialog::NameColumn:
+    case RecordDialog::ColumnCount:
+        break;
+    }
+    return NaturalLess(U8(a.lessonName), U8(b.lessonName));
+}
+
+} // namespace
+
+RecordDialog::RecordDialog(wxWindow* parent, std::vector<LessonRecord> lessons,
+                           std::vector<Attempt> attempts)
+    : wxDialog(parent, wxID_ANY, U8("記録"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_lessons(std::move(lessons)), m_attempts(std::move(attempts))
+{
+    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(520, 300),
+                            wxLC_REPORT | wxLC_SINGLE_SEL);
+    const struct {
+        const char* label;
+        int width;
+        wxListColumnFormat format;
+    } columns[ColumnCount] = {
+        {"レッスン", 180, wxLIST_FORMAT_LEFT}, {"回数", 60, wxLIST_FORMAT_RIGHT},
+        {"最新", 60, wxLIST_FORMAT_RIGHT},     {"最高", 60, wxLIST_FORMAT_RIGHT},
+        {"最終日", 140, wxLIST_FORMAT_LEFT},
+    };
+    for (int i = 0; i < ColumnCount; ++i)
+        m_list->AppendColumn(U8(columns[i].label), columns[i].format, columns[i].width);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* exportButton = new wxButton(this, wxID_ANY, U8("CSV に書き出す"));
+    exportButton->Enable(!m_attempts.empty());
+    buttons->Add(exportButton, 0, wxRIGHT, 8);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, wxID_CANCEL, U8("閉じる")));
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_list, 1, wxEXPAND | wxALL, 8);
+    sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizerAndFit(sizer);
+
+    m_list->Bind(wxEVT_LIST_COL_CLICK, &RecordDialog::OnColumnClick, this);
+    m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &RecordDialog::OnActivated, this);
+    exportButton->Bind(wxEVT_BUTTON, &RecordDialog::OnExport, this);
+    SortBy(NameColumn);
+}
+
+void RecordDialog::SortBy(Column column)
+{
+    m_ascending = column == m_sortColumn && m_sorted ? !m_ascending : true;
+    m_sorted = true;
+    m_sortColumn = column;
+    std::stable_sort(
+        m_lessons.begin(), m_lessons.end(), [this](const LessonRecord& a, const LessonRecord& b) {
+            return m_ascending ? Before(a, b, m_sortColumn) : Before(b, a, m_sortColumn);
+        });
+    Fill();
+    m_list->ShowSortIndicator(m_sortColumn, m_ascending);
+}
+
+void RecordDialog::Fill()
+{
+    m_list->DeleteAllItems();
+    for (size_t row = 0; row < m_lessons.size(); ++row) {
+        const LessonRecord& lesson = m_lessons[row];
+        const long item = m_list->InsertItem(static_cast<long>(row), U8(lesson.lessonName));
+        m_list->SetItem(item, AttemptsColumn, wxString::Format("%d", lesson.attempts));
+        m_list->SetItem(item, LastColumn, Score(lesson.lastScore));
+        m_list->SetItem(item, BestColumn, Score(lesson.bestScore));
+        m_list->SetItem(item, DateColumn, LocalDateTime(lesson.lastCheckedAt));
+    }
+}
+
+wxString RecordDialog::LessonAt(int row) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= m_lessons.size())
+        return wxString();
+    return U8(m_lessons[row].lessonName);
+}
+
+void RecordDialog::OnColumnClick(wxListEvent& event)
+{
+    const int column = event.GetColumn();
+    if (column >= 0 && column < ColumnCount)
+        SortBy(static_cast<Column>(column));
+}
+
+void RecordDialog::OnActivated(wxListEvent& event)
+{
+    m_chosen = LessonAt(static_cast<int>(event.GetIndex()));
+    if (!m_chosen.empty())
+        EndModal(wxID_OK);
+}
+
+void RecordDialog::OnExport(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, U8("記録を CSV に書き出す"), wxString(), "quillaby-record.csv",
+                        "CSV (*.csv)|*.csv", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() == wxID_OK)
+        ExportCsv(dialog.GetPath());
+}
+
+bool RecordDialog::ExportCsv(const wxString& path) const
+{
+    const std::string csv = AttemptsCsv(m_attempts);
+    bool ok = false;
+    {
+        wxLogNull quiet; // one message below says what happened
+        wxTempFileOutputStream out(path);
+        ok = out.IsOk() && out.WriteAll(csv.data(), csv.size()) && out.Commit();
+    }
+    if (ok)
+        wxLogMessage(U8("練習の記録 %zu 件を %s に書き出しました。"), m_attempts.size(), path);
+    else
+        wxLogMessage(U8("練習の記録を %s に書き出せませんでした。"), path);
+    return ok;
+}
+
+wxString LocalDateTime(const std::string& isoUtc)
+{
+    std::tm utc{};
+    if (std::sscanf(isoUtc.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &utc.tm_year, &utc.tm_mon,
+                    &utc.tm_mday, &utc.tm_hour, &utc.tm_min, &utc.tm_sec) != 6)
+        return U8(isoUtc);
+    utc.tm_year -= 1900;
+    utc.tm_mon -= 1;
+    const std::time_t when = timegm(&utc);
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}

@@ -1,0 +1,126 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+#include <wx/log.h>
+
+#include "AttemptsCsv.h"
+#include "CapturedLog.h"
+#include "GuiTest.h"
+#include "LessonFiles.h"
+#include "RecordDialog.h"
+
+namespace
+{
+
+LessonRecord Lesson(const char* name, int attempts, double last, double best, const char* date)
+{
+    LessonRecord record;
+    record.lessonName = name;
+    record.attempts = attempts;
+    record.lastScore = last;
+    record.bestScore = best;
+    record.lastCheckedAt = date;
+    return record;
+}
+
+std::vector<Attempt> OneAttempt()
+{
+    Attempt attempt;
+    attempt.lessonFolder = "/lessons";
+    attempt.lessonName = "x";
+    attempt.checkedAt = "2024-05-01T09:00:00.000Z";
+    attempt.kind = "dictation";
+    attempt.score = 70;
+    attempt.typed = "a, \"quoted\" text";
+    attempt.detail = "{}";
+    return {attempt};
+}
+
+class RecordDialogTest : public ::testing::Test
+{
+protected:
+    ~RecordDialogTest() override { m_dialog->Destroy(); }
+
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (int row = 0; row < m_dialog->List()->GetItemCount(); ++row)
+            names.push_back(m_dialog->List()->GetItemText(row).utf8_string());
+        return names;
+    }
+
+    const std::vector<Attempt> m_attempts = OneAttempt();
+    RecordDialog* m_dialog =
+        new RecordDialog(nullptr,
+                         {Lesson("lesson10", 3, 70, 90, "2024-05-03T09:00:00.000Z"),
+                          Lesson("lesson2", 1, 40, 40, "2024-05-01T09:00:00.000Z"),
+                          Lesson("lesson9", 2, 95, 100, "2024-05-02T09:00:00.000Z")},
+                         m_attempts);
+};
+
+TEST_F(RecordDialogTest, ColumnsSortAndTheWeakestLessonIsOneClickAway)
+{
+    EXPECT_EQ(Names(), (std::vector<std::string>{"lesson2", "lesson9", "lesson10"}));
+    const struct {
+        RecordDialog::Column column;
+        std::vector<std::string> names;
+    } clicks[] = {
+        {RecordDialog::BestColumn, {"lesson2", "lesson10", "lesson9"}},
+        {RecordDialog::BestColumn, {"lesson9", "lesson10", "lesson2"}},
+        {RecordDialog::LastColumn, {"lesson2", "lesson10", "lesson9"}},
+        {RecordDialog::AttemptsColumn, {"lesson2", "lesson9", "lesson10"}},
+        {RecordDialog::DateColumn, {"lesson2", "lesson9", "lesson10"}},
+        {RecordDialog::NameColumn, {"lesson2", "lesson9", "lesson10"}},
+        {RecordDialog::NameColumn, {"lesson10", "lesson9", "lesson2"}},
+    };
+    for (const auto& click : clicks) {
+        wxListEvent event(wxEVT_LIST_COL_CLICK, m_dialog->List()->GetId());
+        event.m_col = click.column;
+        m_dialog->List()->ProcessWindowEvent(event);
+        EXPECT_EQ(Names(), click.names) << click.column;
+    }
+    const wxListCtrl* list = m_dialog->List();
+    EXPECT_EQ(list->GetItemText(0, RecordDialog::AttemptsColumn), "3");
+    EXPECT_EQ(list->GetItemText(0, RecordDialog::LastColumn), "70");
+    EXPECT_EQ(list->GetItemText(0, RecordDialog::BestColumn), "90");
+    EXPECT_EQ(list->GetItemText(0, RecordDialog::DateColumn),
+              LocalDateTime("2024-05-03T09:00:00Z"));
+}
+
+TEST_F(RecordDialogTest, DoubleClickChoosesTheLesson)
+{
+    m_dialog->SortBy(RecordDialog::BestColumn);
+    m_dialog->CallAfter([this] {
+        wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED, m_dialog->List()->GetId());
+        event.m_itemIndex = 1;
+        m_dialog->List()->ProcessWindowEvent(event);
+    });
+    EXPECT_EQ(m_dialog->ShowModal(), wxID_OK);
+    EXPECT_EQ(m_dialog->ChosenLesson(), "lesson10");
+}
+
+TEST_F(RecordDialogTest, ExportWritesTheAttemptsOrSaysItCannot)
+{
+    const CapturedLog log;
+    LessonFiles folder;
+    const wxString path = folder.Path("record.csv");
+    EXPECT_TRUE(m_dialog->ExportCsv(path));
+    EXPECT_EQ(folder.Read("record.csv"), AttemptsCsv(m_attempts));
+    EXPECT_EQ(log.messages.size(), 1u);
+
+    // Nobody, not even root, may write there.
+    EXPECT_FALSE(m_dialog->ExportCsv("/proc/self/fdinfo/record.csv"));
+    ASSERT_EQ(log.messages.size(), 2u);
+    EXPECT_TRUE(log.messages[1].Contains("/proc/self/fdinfo/record.csv"));
+}
+
+TEST(LocalDateTime, ReadsOnlyRecordTimes)
+{
+    EXPECT_EQ(LocalDateTime("not a time"), "not a time");
+    EXPECT_EQ(LocalDateTime("2024-05-01T09:30:00.250Z").length(), 16u); // 2024-05-01 hh:mm
+}
+
+} // namespace
