@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -136,6 +137,10 @@ ImportResult Import::Run()
         m_result.lessons.clear();
     } catch (const std::bad_alloc&) {
         m_result.error = importtext::Quoted(m_request.audio) + "を取り込むにはメモリが足りません。";
+        m_result.lessons.clear();
+    } catch (const std::exception& e) {
+        m_result.error =
+            importtext::Quoted(m_request.audio) + "を取り込めませんでした（" + e.what() + "）。";
         m_result.lessons.clear();
     }
     return m_result;
