@@ -1,5 +1,7 @@
 #include "CWorkMemory.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -18,6 +20,20 @@ bool IsFrameSize(int n)
     return n >= 4 && n <= 65536 && (n & (n - 1)) == 0;
 }
 
+// Gives the array `count` entries. Storage that is large enough is kept with
+// its values; otherwise the old storage is freed before the new is taken, so
+// old and new never coexist. Returns true when the storage was kept.
+bool Fit(WorkArray& array, size_t count)
+{
+    if (count <= array.capacity()) {
+        array.resize(count);
+        return true;
+    }
+    WorkArray().swap(array);
+    array.resize(count);
+    return false;
+}
+
 } // namespace
 
 int CWorkMemory::Allocate(int frameSize, int available, int interval, int frames)
@@ -32,31 +48,32 @@ int CWorkMemory::Allocate(int frameSize, int available, int interval, int frames
         return 2;
     }
     const long long mapSize = static_cast<long long>(frameSize) * frames / 2;
-    Release(); // the old arrays go first, so old and new never coexist
-    CWorkMemory sized;
+    bool mapsKept = true;
     try {
         if (mapSize > kLargestArray) {
             throw std::bad_alloc();
         }
-        sized.m_harmonicPowerTrack.resize(frames);
-        sized.m_powerTrack.resize(frames);
-        sized.m_pitchLevelTrack.resize(frames);
-        sized.m_pitchTrack.resize(frames);
-        sized.m_spanSamples.resize(span);
-        for (auto* frameArray : {&sized.m_fftReal, &sized.m_fftImag, &sized.m_power, &sized.m_phase,
-                                 &sized.m_restored, &sized.m_powerDb, &sized.m_restoredDb}) {
-            frameArray->resize(frameSize);
+        for (auto* track :
+             {&m_harmonicPowerTrack, &m_powerTrack, &m_pitchLevelTrack, &m_pitchTrack}) {
+            Fit(*track, frames);
+            std::fill(track->begin(), track->end(), 0.0);
         }
-        for (auto* map : {&sized.m_powerMap, &sized.m_restoredMap, &sized.m_powerDbMap,
-                          &sized.m_restoredDbMap}) {
-            map->resize(mapSize);
+        Fit(m_spanSamples, span);
+        for (auto* frameArray :
+             {&m_fftReal, &m_fftImag, &m_power, &m_phase, &m_restored, &m_powerDb, &m_restoredDb}) {
+            Fit(*frameArray, frameSize);
+            std::fill(frameArray->begin(), frameArray->end(), 0.0);
+        }
+        for (auto* map : {&m_powerMap, &m_restoredMap, &m_powerDbMap, &m_restoredDbMap}) {
+            mapsKept = Fit(*map, mapSize) && mapsKept;
         }
     } catch (const std::bad_alloc&) {
+        Release();
         return 1;
     } catch (const std::length_error&) {
+        Release();
         return 1;
     }
-    SwapArrays(sized);
     m_ssftSize = frameSize;
     m_subSize = 4;
     m_subLastBin = 1;
@@ -64,6 +81,10 @@ int CWorkMemory::Allocate(int frameSize, int available, int interval, int frames
     m_interval = interval;
     m_repeatTimes = frames;
     m_executionSize = static_cast<int>(span);
+    // New storage reads as zeros, as the rows of this recording not yet
+    // written would; kept storage holds the previous recording's values.
+    m_rowsOfThisRecording = mapsKept ? 0 : frames;
+    m_powerTrackHoldsFrameLevels = false;
     return 0;
 }
 
@@ -73,30 +94,29 @@ bool CWorkMemory::IsEmpty() const
            m_spanSamples.size() != static_cast<size_t>(m_executionSize);
 }
 
-void CWorkMemory::SwapArrays(CWorkMemory& other)
+void CWorkMemory::NoteRowsWritten(int rows)
 {
-    m_harmonicPowerTrack.swap(other.m_harmonicPowerTrack);
-    m_powerTrack.swap(other.m_powerTrack);
-    m_pitchLevelTrack.swap(other.m_pitchLevelTrack);
-    m_pitchTrack.swap(other.m_pitchTrack);
-    m_spanSamples.swap(other.m_spanSamples);
-    m_fftReal.swap(other.m_fftReal);
-    m_fftImag.swap(other.m_fftImag);
-    m_power.swap(other.m_power);
-    m_phase.swap(other.m_phase);
-    m_restored.swap(other.m_restored);
-    m_powerMap.swap(other.m_powerMap);
-    m_powerDb.swap(other.m_powerDb);
-    m_restoredMap.swap(other.m_restoredMap);
-    m_restoredDb.swap(other.m_restoredDb);
-    m_powerDbMap.swap(other.m_powerDbMap);
-    m_restoredDbMap.swap(other.m_restoredDbMap);
+    m_rowsOfThisRecording = std::max(m_rowsOfThisRecording, std::min(rows, m_repeatTimes));
+}
+
+void CWorkMemory::ClearLeftovers()
+{
+    const size_t bins = static_cast<size_t>(m_ssftSize / 2);
+    const size_t from = std::min(m_powerMap.size(), bins * m_rowsOfThisRecording);
+    for (auto* map : {&m_powerMap, &m_restoredMap}) {
+        std::fill(map->begin() + from, map->end(), 0.0);
+    }
+    m_rowsOfThisRecording = m_repeatTimes;
 }
 
 void CWorkMemory::Release()
 {
-    CWorkMemory empty;
-    SwapArrays(empty);
+    for (auto* array :
+         {&m_harmonicPowerTrack, &m_powerTrack, &m_pitchLevelTrack, &m_pitchTrack, &m_spanSamples,
+          &m_fftReal, &m_fftImag, &m_power, &m_phase, &m_restored, &m_powerMap, &m_powerDb,
+          &m_restoredMap, &m_restoredDb, &m_powerDbMap, &m_restoredDbMap}) {
+        WorkArray().swap(*array);
+    }
     m_ssftSize = 0;
     m_executionSize = 0;
     m_subSize = 0;
@@ -104,4 +124,6 @@ void CWorkMemory::Release()
     m_subFirstBin = 0;
     m_interval = 0;
     m_repeatTimes = 0;
+    m_rowsOfThisRecording = 0;
+    m_powerTrackHoldsFrameLevels = false;
 }

@@ -1,9 +1,18 @@
 #pragma once
 
-#include <vector>
+#include "WorkArray.h"
 
 // Every array the analysis of one recording needs. N = m_ssftSize samples per
 // frame, F = m_repeatTimes frames; maps hold F rows of N/2 bins, frame-major.
+//
+// The arrays outlive a load: Allocate keeps their storage when the new sizes
+// fit and replaces only what must grow, so a pointer taken from an array stays
+// valid until an Allocate grows or frees it. The maps are not cleared on a
+// load: the analysis overwrites them, and the dB maps are not shown before a
+// run has finished. The rows of the plain and restored maps that a reader can
+// see before a full run (row 0 after the single-frame analysis, the rows of a
+// cancelled run) are the same as with new arrays: the rows a cancelled run did
+// not reach read as zeros (see ClearLeftovers).
 class CWorkMemory
 {
 public:
@@ -14,26 +23,41 @@ public:
     // 4 to 65,536), `frames` frames `interval` samples apart, from `available`
     // samples. 0 success; 1 allocation failure (object left empty); 2 too few
     // samples for the span, fewer than one frame, or an unusable frame size or
-    // interval (nothing changed). All-or-nothing.
+    // interval (nothing changed). All-or-nothing. The frame arrays and the
+    // tracks are set to 0; the span and the maps keep whatever their storage
+    // held (zeros when it is new).
     int Allocate(int frameSize, int available, int interval, int frames);
 
     // True until a successful Allocate (and after a failed one).
     bool IsEmpty() const;
 
-    std::vector<double> m_harmonicPowerTrack;
-    std::vector<double> m_powerTrack;
-    std::vector<double> m_pitchLevelTrack;
-    std::vector<double> m_pitchTrack;
-    std::vector<double> m_spanSamples;
-    std::vector<double> m_fftReal, m_fftImag;
-    std::vector<double> m_power, m_phase;
-    std::vector<double> m_restored;
-    std::vector<double> m_powerMap;
-    std::vector<double> m_powerDb;
-    std::vector<double> m_restoredMap;
-    std::vector<double> m_restoredDb;
-    std::vector<double> m_powerDbMap;
-    std::vector<double> m_restoredDbMap;
+    // Bookkeeping of the writers: rows 0 .. rows-1 of m_powerMap and
+    // m_restoredMap now hold values of this recording.
+    void NoteRowsWritten(int rows);
+    // Sets the rows of m_powerMap and m_restoredMap that still hold an earlier
+    // recording's values to 0, as they would be in new arrays (after a
+    // cancelled run).
+    void ClearLeftovers();
+
+    WorkArray m_harmonicPowerTrack;
+    WorkArray m_powerTrack;
+    WorkArray m_pitchLevelTrack;
+    WorkArray m_pitchTrack;
+    WorkArray m_spanSamples;
+    WorkArray m_fftReal, m_fftImag;
+    WorkArray m_power, m_phase;
+    WorkArray m_restored;
+    WorkArray m_powerMap;
+    WorkArray m_powerDb;
+    WorkArray m_restoredMap;
+    WorkArray m_restoredDb;
+    WorkArray m_powerDbMap;
+    WorkArray m_restoredDbMap;
+
+    // Set by the end-of-run conversion, which leaves in m_powerTrack each
+    // frame's sum of plain levels (as ratios to the peak) for the tracks to
+    // start from; cleared by whatever makes those sums stale.
+    bool m_powerTrackHoldsFrameLevels = false;
 
     int m_ssftSize = 0;
     int m_executionSize = 0;
@@ -44,6 +68,9 @@ public:
     int m_repeatTimes = 0;
 
 private:
-    void SwapArrays(CWorkMemory& other);
     void Release();
+
+    // Leading rows of the plain and restored maps that hold this recording's
+    // values (or zeros).
+    int m_rowsOfThisRecording = 0;
 };

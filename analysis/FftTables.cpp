@@ -1,9 +1,11 @@
 #include "FftTables.h"
 
 #include "FftPrimitives.h"
+#include "VectorWidth.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,17 @@ std::unique_ptr<FftTables> BuildTables(int n)
     t->hammingWindow.resize(n);
     for (int i = 0; i < n; ++i) {
         t->hammingWindow[i] = HammingWeight(i, n);
+    }
+    for (int m = n / 4; m >= 1; m /= 4) {
+        const int step = n / (4 * m);
+        for (int j = 1; j <= 3; ++j) {
+            for (int p = 0; p < m; ++p) {
+                t->radix4Twiddles.push_back(t->sine[j * p * step + n / 4]);
+            }
+            for (int p = 0; p < m; ++p) {
+                t->radix4Twiddles.push_back(-t->sine[j * p * step]);
+            }
+        }
     }
     return t;
 }
@@ -125,10 +138,8 @@ inline __attribute__((always_inline)) void Transform(const FftTables& tables, do
 // The same code built for wider vector registers where the processor has
 // them. Products are never fused with sums (no FMA), so the numbers are
 // those of the plain build.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define QUILLABY_WIDE_VECTORS 1
-__attribute__((target("avx2"))) void WideTransform(const FftTables& tables, double* re, double* im,
-                                                   bool inverse)
+QUILLABY_TARGET_256 void WideTransform(const FftTables& tables, double* re, double* im,
+                                       bool inverse)
 {
     if (inverse) {
         Transform<true>(tables, re, im);
@@ -136,13 +147,6 @@ __attribute__((target("avx2"))) void WideTransform(const FftTables& tables, doub
         Transform<false>(tables, re, im);
     }
 }
-
-bool HasWideVectors()
-{
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide;
-}
-#endif
 
 void PlainTransform(const FftTables& tables, double* re, double* im, bool inverse)
 {
@@ -155,63 +159,116 @@ void PlainTransform(const FftTables& tables, double* re, double* im, bool invers
 
 void RunStages(const FftTables& tables, double* re, double* im, bool inverse)
 {
-#ifdef QUILLABY_WIDE_VECTORS
-    if (HasWideVectors()) {
+    if (WidestVectors() != VectorWidth::kBase) {
         WideTransform(tables, re, im, inverse);
-        return;
+    } else {
+        PlainTransform(tables, re, im, inverse);
     }
-#endif
-    PlainTransform(tables, re, im, inverse);
+}
+
+// The radix-4 butterfly of the self-sorting transform on a, b, c, d, its
+// outputs multiplied by the twiddles w^0 .. w^3 (cos and the forward-sign
+// sine of each; the inverse uses the conjugates).
+template <bool Inverse> struct Radix4 {
+    double y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i;
+
+    inline __attribute__((always_inline))
+    Radix4(double ar, double ai, double br, double bi, double cr, double ci, double dr, double di,
+           double c1, double s1, double c2, double s2, double c3, double s3)
+    {
+        if (Inverse) {
+            s1 = -s1;
+            s2 = -s2;
+            s3 = -s3;
+        }
+        const double apcR = ar + cr, apcI = ai + ci;
+        const double amcR = ar - cr, amcI = ai - ci;
+        const double bpdR = br + dr, bpdI = bi + di;
+        // j (b - d), with j = i forward and -i inverse
+        const double jR = Inverse ? bi - di : di - bi;
+        const double jI = Inverse ? dr - br : br - dr;
+        const double t1R = amcR - jR, t1I = amcI - jI;
+        const double t2R = apcR - bpdR, t2I = apcI - bpdI;
+        const double t3R = amcR + jR, t3I = amcI + jI;
+        y0r = apcR + bpdR;
+        y0i = apcI + bpdI;
+        y1r = t1R * c1 - t1I * s1;
+        y1i = t1R * s1 + t1I * c1;
+        y2r = t2R * c2 - t2I * s2;
+        y2i = t2R * s2 + t2I * c2;
+        y3r = t3R * c3 - t3I * s3;
+        y3i = t3R * s3 + t3I * c3;
+    }
+};
+
+// A run of s butterflies whose inputs and outputs each lie side by side.
+template <bool Inverse>
+inline __attribute__((always_inline)) void
+ButterflyRun(const double* __restrict ar, const double* __restrict ai, const double* __restrict br,
+             const double* __restrict bi, const double* __restrict cr, const double* __restrict ci,
+             const double* __restrict dr, const double* __restrict di, double* __restrict y0r,
+             double* __restrict y0i, double* __restrict y1r, double* __restrict y1i,
+             double* __restrict y2r, double* __restrict y2i, double* __restrict y3r,
+             double* __restrict y3i, const double* w, int s)
+{
+    for (int q = 0; q < s; ++q) {
+        const Radix4<Inverse> b(ar[q], ai[q], br[q], bi[q], cr[q], ci[q], dr[q], di[q], w[0], w[1],
+                                w[2], w[3], w[4], w[5]);
+        y0r[q] = b.y0r;
+        y0i[q] = b.y0i;
+        y1r[q] = b.y1r;
+        y1i[q] = b.y1i;
+        y2r[q] = b.y2r;
+        y2i[q] = b.y2i;
+        y3r[q] = b.y3r;
+        y3i[q] = b.y3i;
+    }
 }
 
 // One radix-4 stage of the self-sorting transform: sequences of length 4m
 // at stride s become sequences of length m at stride 4s. Every access is
-// sequential. Fixed: s known at compile time (the first stage), or 0.
+// sequential. tw: the stage's twiddles (six runs of m). Fixed: s known at
+// compile time, or 0.
 template <bool Inverse, int Fixed>
-inline __attribute__((always_inline)) void
-SelfSortingStage(const FftTables& tables, const double* __restrict xr, const double* __restrict xi,
-                 double* __restrict yr, double* __restrict yi, int m, int stride)
+inline __attribute__((always_inline)) void SelfSortingStage(const double* tw, const double* xr,
+                                                            const double* xi, double* yr,
+                                                            double* yi, int m, int stride)
 {
-    const int s = Fixed ? Fixed : stride;
-    const int n = tables.n;
-    const double* sine = tables.sine.data();
-    const int step = n / (4 * m); // table entries per unit of p
+    const std::ptrdiff_t s = Fixed ? Fixed : stride;
     for (int p = 0; p < m; ++p) {
-        // w^p, w^2p, w^3p with w = e^(-+2 pi i / 4m)
-        const double c1 = sine[p * step + n / 4], c2 = sine[2 * p * step + n / 4];
-        const double c3 = sine[3 * p * step + n / 4];
-        const double s1 = Inverse ? sine[p * step] : -sine[p * step];
-        const double s2 = Inverse ? sine[2 * p * step] : -sine[2 * p * step];
-        const double s3 = Inverse ? sine[3 * p * step] : -sine[3 * p * step];
+        const double w[6] = {tw[p],         tw[m + p],     tw[2 * m + p],
+                             tw[3 * m + p], tw[4 * m + p], tw[5 * m + p]};
         const double* ar = xr + s * p;
         const double* ai = xi + s * p;
-        const double* br = ar + s * m;
-        const double* bi = ai + s * m;
-        const double* cr = br + s * m;
-        const double* ci = bi + s * m;
-        const double* dr = cr + s * m;
-        const double* di = ci + s * m;
         double* y0r = yr + 4 * s * p;
         double* y0i = yi + 4 * s * p;
-        for (int q = 0; q < s; ++q) {
-            const double apcR = ar[q] + cr[q], apcI = ai[q] + ci[q];
-            const double amcR = ar[q] - cr[q], amcI = ai[q] - ci[q];
-            const double bpdR = br[q] + dr[q], bpdI = bi[q] + di[q];
-            // j (b - d), with j = i forward and -i inverse
-            const double jR = Inverse ? bi[q] - di[q] : di[q] - bi[q];
-            const double jI = Inverse ? dr[q] - br[q] : br[q] - dr[q];
-            const double t1R = amcR - jR, t1I = amcI - jI;
-            const double t2R = apcR - bpdR, t2I = apcI - bpdI;
-            const double t3R = amcR + jR, t3I = amcI + jI;
-            y0r[q] = apcR + bpdR;
-            y0i[q] = apcI + bpdI;
-            y0r[s + q] = t1R * c1 - t1I * s1;
-            y0i[s + q] = t1R * s1 + t1I * c1;
-            y0r[2 * s + q] = t2R * c2 - t2I * s2;
-            y0i[2 * s + q] = t2R * s2 + t2I * c2;
-            y0r[3 * s + q] = t3R * c3 - t3I * s3;
-            y0i[3 * s + q] = t3R * s3 + t3I * c3;
-        }
+        const std::ptrdiff_t sm = s * m;
+        ButterflyRun<Inverse>(ar, ai, ar + sm, ai + sm, ar + 2 * sm, ai + 2 * sm, ar + 3 * sm,
+                              ai + 3 * sm, y0r, y0i, y0r + s, y0i + s, y0r + 2 * s, y0i + 2 * s,
+                              y0r + 3 * s, y0i + 3 * s, w, static_cast<int>(s));
+    }
+}
+
+// The first stage (stride 1): one butterfly per p, so the loop runs across
+// p, where inputs and twiddles lie side by side.
+template <bool Inverse>
+inline __attribute__((always_inline)) void
+FirstSelfSortingStage(const double* __restrict tw, const double* __restrict xr,
+                      const double* __restrict xi, double* __restrict yr, double* __restrict yi,
+                      int m)
+{
+    for (int p = 0; p < m; ++p) {
+        const Radix4<Inverse> b(xr[p], xi[p], xr[m + p], xi[m + p], xr[2 * m + p], xi[2 * m + p],
+                                xr[3 * m + p], xi[3 * m + p], tw[p], tw[m + p], tw[2 * m + p],
+                                tw[3 * m + p], tw[4 * m + p], tw[5 * m + p]);
+        yr[4 * p] = b.y0r;
+        yi[4 * p] = b.y0i;
+        yr[4 * p + 1] = b.y1r;
+        yi[4 * p + 1] = b.y1i;
+        yr[4 * p + 2] = b.y2r;
+        yi[4 * p + 2] = b.y2i;
+        yr[4 * p + 3] = b.y3r;
+        yi[4 * p + 3] = b.y3i;
     }
 }
 
@@ -224,13 +281,17 @@ inline __attribute__((always_inline)) void SelfSorting(const FftTables& tables, 
     double* xi = im;
     double* yr = workRe;
     double* yi = workIm;
+    const double* tw = tables.radix4Twiddles.data();
     int s = 1;
     for (int m = n / 4; m >= 1; m /= 4, s *= 4) {
         if (s == 1) {
-            SelfSortingStage<Inverse, 1>(tables, xr, xi, yr, yi, m, s);
+            FirstSelfSortingStage<Inverse>(tw, xr, xi, yr, yi, m);
+        } else if (s == 4) {
+            SelfSortingStage<Inverse, 4>(tw, xr, xi, yr, yi, m, s);
         } else {
-            SelfSortingStage<Inverse, 0>(tables, xr, xi, yr, yi, m, s);
+            SelfSortingStage<Inverse, 0>(tw, xr, xi, yr, yi, m, s);
         }
+        tw += 6 * m;
         std::swap(xr, yr);
         std::swap(xi, yi);
     }
@@ -251,10 +312,20 @@ inline __attribute__((always_inline)) void SelfSorting(const FftTables& tables, 
     }
 }
 
-#ifdef QUILLABY_WIDE_VECTORS
-__attribute__((target("avx2"))) void WideSelfSorting(const FftTables& tables, double* re,
-                                                     double* im, double* workRe, double* workIm,
-                                                     bool inverse)
+const FftTables& SharedTablesFor(int n)
+{
+    static std::mutex lock;
+    static std::map<int, std::unique_ptr<FftTables>> cache;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto& slot = cache[n];
+    if (!slot) {
+        slot = BuildTables(n);
+    }
+    return *slot;
+}
+
+QUILLABY_TARGET_256 void WideSelfSorting(const FftTables& tables, double* re, double* im,
+                                         double* workRe, double* workIm, bool inverse)
 {
     if (inverse) {
         SelfSorting<true>(tables, re, im, workRe, workIm);
@@ -262,19 +333,32 @@ __attribute__((target("avx2"))) void WideSelfSorting(const FftTables& tables, do
         SelfSorting<false>(tables, re, im, workRe, workIm);
     }
 }
-#endif
+
+QUILLABY_TARGET_512 void WidestSelfSorting(const FftTables& tables, double* re, double* im,
+                                           double* workRe, double* workIm, bool inverse)
+{
+    if (inverse) {
+        SelfSorting<true>(tables, re, im, workRe, workIm);
+    } else {
+        SelfSorting<false>(tables, re, im, workRe, workIm);
+    }
+}
 
 } // namespace
 
 void SelfSortingFft(const FftTables& tables, double* re, double* im, double* workRe, double* workIm,
                     bool inverse)
 {
-#ifdef QUILLABY_WIDE_VECTORS
-    if (HasWideVectors()) {
+    switch (WidestVectors()) {
+    case VectorWidth::k512:
+        WidestSelfSorting(tables, re, im, workRe, workIm, inverse);
+        return;
+    case VectorWidth::k256:
         WideSelfSorting(tables, re, im, workRe, workIm, inverse);
         return;
+    case VectorWidth::kBase:
+        break;
     }
-#endif
     if (inverse) {
         SelfSorting<true>(tables, re, im, workRe, workIm);
     } else {
@@ -295,14 +379,19 @@ double HammingWeight(int i, int n)
 
 const FftTables& TablesFor(int n)
 {
-    static std::mutex lock;
-    static std::map<int, std::unique_ptr<FftTables>> cache;
-    const std::lock_guard<std::mutex> guard(lock);
-    auto& slot = cache[n];
-    if (!slot) {
-        slot = BuildTables(n);
+    // The sizes this thread asked for last: once a thread has its tables it
+    // takes no lock (the tables live as long as the process).
+    thread_local std::pair<int, const FftTables*> recent[4] = {};
+    const auto known = std::find_if(std::begin(recent), std::end(recent), [n](const auto& r) {
+        return r.second != nullptr && r.first == n;
+    });
+    if (known != std::end(recent)) {
+        return *known->second;
     }
-    return *slot;
+    const FftTables& tables = SharedTablesFor(n);
+    std::rotate(std::begin(recent), std::end(recent) - 1, std::end(recent));
+    recent[0] = {n, &tables};
+    return tables;
 }
 
 void FftWithTables(const FftTables& tables, double* re, double* im, bool inverse)

@@ -14,6 +14,10 @@ struct FftTables {
     std::vector<double> stageCos;           // stage of span k: entries [k - 1, 2k - 1)
     std::vector<double> stageSin;           // same layout, forward sign
     std::vector<double> hammingWindow;      // n entries: 0.54 - 0.46 cos(2 pi i / (n - 1))
+    // Twiddles of the self-sorting transform's radix-4 stages, stage after
+    // stage (m = n/4, n/16, ...): six runs of m entries, cos and -sin of
+    // 2 pi j p / 4m for j = 1, 2, 3 (the forward sign), each read in order.
+    std::vector<double> radix4Twiddles;
 };
 
 // True for a power of two of at least 4 (the sizes the transform accepts).

@@ -29,6 +29,7 @@ bool AnalyseFrameAt(CWorkMemory& memory, int position, double noiseParameter)
     }
     memory.m_restored[0] = 0.0;
     std::copy_n(memory.m_restored.begin(), half, memory.m_restoredMap.begin());
+    memory.NoteRowsWritten(1);
     ConvertToDecibels(memory.m_powerMap.data(), memory.m_powerDb.data(),
                       memory.m_restoredMap.data(), memory.m_restoredDb.data(), half);
     return true;

@@ -7,15 +7,19 @@
 // Work storage and tables for restoring frames of one size, one object per
 // thread. Nothing is allocated after construction.
 //
-// The plain spectrum's transform is the exact one of Fft, its input written
-// straight into bit-reversed order while it is windowed. The later
-// transforms, whose results only need to be right within rounding, use the
-// self-sorting scheme, which walks memory sequentially.
+// A frame is real, so its spectrum is Hermitian: the windowed frame is
+// transformed as n/2 complex values (even samples real, odd imaginary) and
+// the lower half of its spectrum unfolded from that; only that half is
+// flattened, and the flattened signal comes back through a half-size inverse
+// transform too. All transforms use the self-sorting scheme, which walks
+// memory sequentially; the numbers equal those of Fft within rounding.
 class FrameRestorer
 {
 public:
-    // n: a power of two of at least 4. Throws std::bad_alloc.
+    // n: a power of two of at least 8. Throws std::bad_alloc.
     explicit FrameRestorer(int n);
+
+    int Size() const { return m_n; }
 
     // The two results of a frame as the whole-span run stores them (n/2
     // values each, DC bin 0): the Hamming-window power spectrum and the
@@ -23,19 +27,15 @@ public:
     // done once and serves both.
     void AnalyseFrame(const double* frame, double noise, double* power, double* restored);
 
-    // RestoreFrame with the standard sub-band settings; re/im are n-entry
-    // work arrays, out gets n values.
-    void Restore(const double* frame, double noise, double* re, double* im, double* out);
+    // RestoreFrame with the standard sub-band settings: out gets n values,
+    // the upper half mirroring the lower.
+    void Restore(const double* frame, double noise, double* out);
 
 private:
-    // From the windowed spectrum in re/im: flatten, transform back, split into
-    // sub-bands and add their powers to out[1 .. count-1]. re/im are used as
-    // work arrays.
-    void RestoreSpectrum(double* re, double* im, double noise, double* out, int count);
-
     const FftTables& m_tables;
+    const FftTables& m_halfTables;
     int m_n;
-    std::vector<double> m_re, m_im, m_low, m_band, m_workRe, m_workIm;
+    std::vector<double> m_specRe, m_specIm, m_y, m_low, m_band, m_workRe, m_workIm;
 };
 
 // True when the samples of the frame span less than 5 (a silent frame).
@@ -44,11 +44,11 @@ bool IsSilentFrame(const double* frame, int n);
 // re = frame * Hamming window, im = 0, then the forward transform.
 void WindowedTransform(const FftTables& tables, const double* frame, double* re, double* im);
 
-// Flattens the spectrum in re/im (DC removed, every bin scaled to magnitude
-// sqrt(P / (P + T)) with T = noise * strongest non-DC power of the lower half,
-// phase kept) into yRe/yIm and transforms it back; yRe then holds the
-// flattened signal. re/im are left as they were; workRe/workIm (n entries
-// each) are work arrays.
+// Flattens the spectrum of a real frame in re/im (bins 0 .. n/2 are read;
+// DC removed, every bin scaled to magnitude sqrt(P / (P + T)) with T = noise
+// * strongest non-DC power of the lower half, phase kept) and transforms it
+// back into yRe, the flattened signal (n values). re/im are left as they
+// were; yIm, workRe and workIm (n entries each) are work arrays.
 void FlattenAndInvert(const FftTables& tables, const double* re, const double* im, double noise,
                       double* yRe, double* yIm, double* workRe, double* workIm);
 

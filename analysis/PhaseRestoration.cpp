@@ -3,10 +3,13 @@
 #include "FftPrimitives.h"
 #include "FrameRestorer.h"
 #include "ParallelFor.h"
+#include "VectorLog.h"
+#include "VectorWidth.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -16,6 +19,8 @@ namespace
 constexpr int kMaxSubSize = 64;
 // Below this many values a conversion is not worth starting threads for.
 constexpr int kParallelThreshold = 1 << 16;
+// Values converted at a time through a buffer that stays in the cache.
+constexpr int kConversionBlock = 4096;
 
 bool ValidSettings(int n, int subSize, int last, int first)
 {
@@ -62,11 +67,23 @@ void RestoreWithSettings(const double* frame, double* re, double* im, int n, int
     MirrorUpperHalf(out, n);
 }
 
+// The calling thread's restorer for frames of n samples, kept between calls
+// so that a restoration neither allocates nor waits for a lock.
+FrameRestorer& RestorerFor(int n)
+{
+    thread_local std::unique_ptr<FrameRestorer> restorer;
+    if (!restorer || restorer->Size() != n) {
+        restorer.reset();
+        restorer = std::make_unique<FrameRestorer>(n);
+    }
+    return *restorer;
+}
+
 // 20 log10 of a level ratio, through the natural logarithm (the faster one).
 constexpr double kDbPerNeper = 8.685889638065035; // 20 / ln 10
 double DbOf(double ratio)
 {
-    return std::log(ratio) * kDbPerNeper;
+    return NaturalLog(ratio) * kDbPerNeper;
 }
 
 // The largest value (at least 0) and the weakest positive one (infinity when
@@ -142,8 +159,8 @@ bool RestoreFrame(const double* frame, double* re, double* im, int n, int subSiz
         return false;
     }
     try {
-        if (subSize == kSubSize && first == kSubFirstBin && last == kSubLastBin) {
-            FrameRestorer(n).Restore(frame, noise, re, im, out);
+        if (subSize == kSubSize && first == kSubFirstBin && last == kSubLastBin && n >= 8) {
+            RestorerFor(n).Restore(frame, noise, out);
         } else {
             std::fill(out, out + n, 0.0);
             if (IsSilentFrame(frame, n)) {
@@ -162,11 +179,71 @@ bool RestoreFrame(const double* frame, double* re, double* im, int n, int subSiz
 namespace
 {
 
+// The numbers of one conversion (see DecibelScale).
+struct ConversionConstants {
+    double peakA = 1.0;    // plain peak (1 when none)
+    double peakD = 1.0;    // restored peak (1 when none)
+    double floorA = 1.0;   // weakest plain level in (0, 1), as a ratio
+    double floorDbA = 0.0; // the same in dB
+    double s = 0.0;        // ln(peakA)
+    double lnPeakE = 0.0;  // the largest restored exponent
+    double floorDbD = 0.0; // weakest restored level in dB
+};
+
+// The conversion of `count` values, each step a loop of its own without a
+// call or a branch, so that it runs on vector registers. Built once per
+// vector width; every build gives the same numbers.
+inline __attribute__((always_inline)) void
+ConvertValues(const ConversionConstants& k, const double* __restrict plain,
+              const double* __restrict restored, double* __restrict plainOut,
+              double* __restrict plainDb, double* __restrict restoredOut,
+              double* __restrict restoredDb, int count)
+{
+    const double peakA = k.peakA;
+    const double floorDbA = k.floorDbA;
+    for (int i = 0; i < count; ++i) {
+        plainOut[i] = plain[i] / peakA;
+    }
+    for (int i = 0; i < count; ++i) {
+        const double p = plainOut[i];
+        const double db = NaturalLog(p) * kDbPerNeper;
+        plainDb[i] = p > 0.0 ? db : floorDbA;
+    }
+    const double s = k.s;
+    const double peakD = k.peakD;
+    const double lnPeakE = k.lnPeakE;
+    const double floorDbD = k.floorDbD;
+    for (int i = 0; i < count; ++i) {
+        const double v = restored[i];
+        const double scaled = s * v / peakD;
+        restoredOut[i] = v > 0.0 ? scaled : v;
+    }
+    for (int i = 0; i < count; ++i) {
+        const double t = restoredOut[i];
+        const double db = (t - lnPeakE) * kDbPerNeper;
+        restoredDb[i] = t > 0.0 ? db : floorDbD;
+    }
+}
+
+QUILLABY_TARGET_256 void ConvertWide(const ConversionConstants& k, const double* plain,
+                                     const double* restored, double* plainOut, double* plainDb,
+                                     double* restoredOut, double* restoredDb, int count)
+{
+    ConvertValues(k, plain, restored, plainOut, plainDb, restoredOut, restoredDb, count);
+}
+
+QUILLABY_TARGET_512 void ConvertWidest(const ConversionConstants& k, const double* plain,
+                                       const double* restored, double* plainOut, double* plainDb,
+                                       double* restoredOut, double* restoredDb, int count)
+{
+    ConvertValues(k, plain, restored, plainOut, plainDb, restoredOut, restoredDb, count);
+}
+
 // The scale of one conversion, from the extremes of the whole array.
 class DecibelScale
 {
 public:
-    DecibelScale(double* plain, double* restored, int count, int threads)
+    DecibelScale(const double* plain, const double* restored, int count, int threads)
     {
         std::vector<Extremes> plainParts(threads), restoredParts(threads);
         ParallelFor(count, threads, [&](int c, int b, int e) {
@@ -175,9 +252,10 @@ public:
         });
         const Extremes a = Merge(plainParts);
         const Extremes d = Merge(restoredParts);
-        m_peakA = a.peak > 0.0 ? a.peak : 1.0;
-        m_peakD = d.peak > 0.0 ? d.peak : 1.0;
-        m_floorDbA = DbOf(WeakestPlainLevel(plain, count, a.weakest));
+        m_constants.peakA = a.peak > 0.0 ? a.peak : 1.0;
+        m_constants.peakD = d.peak > 0.0 ? d.peak : 1.0;
+        m_constants.floorA = WeakestPlainLevel(plain, count, a.weakest);
+        m_constants.floorDbA = DbOf(m_constants.floorA);
 
         // A restored value v > 0 becomes e^t with t = ln(peakA) * v / peakD,
         // so the restored peak lands on the plain peak and 0 on 1; its level
@@ -185,23 +263,24 @@ public:
         // (t - tmax) * 20 / ln 10 and needs neither e^t nor a logarithm. t
         // keeps the order of v, so its extremes are those of the extreme
         // values.
-        m_s = std::log(m_peakA);
-        const double tPeak = m_s * d.peak / m_peakD;
-        double tWeakest = m_s * d.weakest / m_peakD;
+        m_constants.s = std::log(m_constants.peakA);
+        const double tPeak = m_constants.s * d.peak / m_constants.peakD;
+        double tWeakest = m_constants.s * d.weakest / m_constants.peakD;
         if (!(tWeakest > 0.0) && tPeak > 0.0) {
             // The weakest value vanished in the scaling: find the weakest
             // that did not.
             tWeakest = std::numeric_limits<double>::infinity();
             for (int i = 0; i < count; ++i) {
-                const double t = restored[i] > 0.0 ? m_s * restored[i] / m_peakD : 0.0;
+                const double t =
+                    restored[i] > 0.0 ? m_constants.s * restored[i] / m_constants.peakD : 0.0;
                 tWeakest = t > 0.0 ? std::min(tWeakest, t) : tWeakest;
             }
         }
         // Largest exponential (none: 1) and the weakest level in (0, 1),
         // which the values <= 0 take.
-        m_lnPeakE = tPeak > 0.0 ? std::log(std::exp(tPeak)) : 0.0;
+        m_constants.lnPeakE = tPeak > 0.0 ? std::log(std::exp(tPeak)) : 0.0;
         const double floorD = tPeak > 0.0 ? WeakestRatio(std::exp(tWeakest), std::exp(tPeak)) : 1.0;
-        m_floorDbD = DbOf(floorD);
+        m_constants.floorDbD = DbOf(floorD);
     }
 
     // The weakest level in (0, 1) of the plain values divided by their peak.
@@ -209,33 +288,52 @@ public:
     // weakest one that survives the division sets the level.
     double WeakestPlainLevel(const double* plain, int count, double weakest) const
     {
-        if (weakest / m_peakA > 0.0) {
-            return WeakestRatio(weakest, m_peakA);
+        if (weakest / m_constants.peakA > 0.0) {
+            return WeakestRatio(weakest, m_constants.peakA);
         }
         double level = 1.0;
         for (int i = 0; i < count; ++i) {
-            const double ratio = plain[i] / m_peakA;
+            const double ratio = plain[i] / m_constants.peakA;
             level = ratio > 0.0 && ratio < level ? ratio : level;
         }
         return level;
     }
 
-    void Convert(double* plain, double* plainDb, double* restored, double* restoredDb, int begin,
-                 int end) const
+    // Converts `count` values: the plain ones relative to their peak into
+    // plainOut and in decibels into plainDb, the restored ones to their
+    // exponents into restoredOut and in decibels into restoredDb.
+    void Convert(const double* plain, const double* restored, double* plainOut, double* plainDb,
+                 double* restoredOut, double* restoredDb, int count) const
     {
-        for (int i = begin; i < end; ++i) {
-            plain[i] /= m_peakA;
-            plainDb[i] = plain[i] > 0.0 ? DbOf(plain[i]) : m_floorDbA;
-            if (restored[i] > 0.0) {
-                restored[i] = m_s * restored[i] / m_peakD;
-            }
-            restoredDb[i] =
-                restored[i] > 0.0 ? (restored[i] - m_lnPeakE) * kDbPerNeper : m_floorDbD;
+        const ConversionConstants& k = m_constants;
+        switch (WidestVectors()) {
+        case VectorWidth::k512:
+            ConvertWidest(k, plain, restored, plainOut, plainDb, restoredOut, restoredDb, count);
+            return;
+        case VectorWidth::k256:
+            ConvertWide(k, plain, restored, plainOut, plainDb, restoredOut, restoredDb, count);
+            return;
+        case VectorWidth::kBase:
+            break;
         }
+        ConvertValues(k, plain, restored, plainOut, plainDb, restoredOut, restoredDb, count);
+    }
+
+    // The sum of the plain levels of values 1 .. count-1 (relative to the
+    // peak, as Convert leaves them) as ratios, 10^(dB / 20): the value
+    // itself, or the weakest level where it is empty.
+    double LevelSum(const double* plain, int count) const
+    {
+        const double floorA = m_constants.floorA;
+        double sum = 0.0;
+        for (int i = 1; i < count; ++i) {
+            sum += plain[i] > 0.0 ? plain[i] : floorA;
+        }
+        return sum;
     }
 
 private:
-    double m_peakA, m_peakD, m_floorDbA, m_s, m_lnPeakE, m_floorDbD;
+    ConversionConstants m_constants;
 };
 
 // One frame of the alignment.
@@ -263,7 +361,17 @@ void ConvertToDecibels(double* plain, double* plainDb, double* restored, double*
     threads = ThreadsFor(count, threads);
     const DecibelScale scale(plain, restored, count, threads);
     ParallelFor(count, threads, [&](int, int b, int e) {
-        scale.Convert(plain, plainDb, restored, restoredDb, b, e);
+        // Block by block through a small buffer, which stays in the cache,
+        // and back into the arrays.
+        std::vector<double> plainOut(std::min(e - b, kConversionBlock));
+        std::vector<double> restoredOut(plainOut.size());
+        for (int i = b; i < e; i += kConversionBlock) {
+            const int block = std::min(e - i, kConversionBlock);
+            scale.Convert(plain + i, restored + i, plainOut.data(), plainDb + i, restoredOut.data(),
+                          restoredDb + i, block);
+            std::copy_n(plainOut.begin(), block, plain + i);
+            std::copy_n(restoredOut.begin(), block, restored + i);
+        }
     });
 }
 
@@ -282,8 +390,9 @@ void AlignRestoredLevels(const double* plainDbMap, double* restoredDbMap, int fr
                 });
 }
 
-void ConvertAndAlignMaps(double* plainMap, double* plainDbMap, double* restoredMap,
-                         double* restoredDbMap, int frames, int bins, int threads)
+void ConvertAndAlignMaps(const double* plainMap, double* plainDbMap, const double* restoredMap,
+                         double* restoredDbMap, int frames, int bins, int threads,
+                         double* frameLevels)
 {
     const long long count = static_cast<long long>(frames) * bins;
     if (!plainMap || !plainDbMap || !restoredMap || !restoredDbMap || frames < 1 || bins < 1 ||
@@ -293,9 +402,16 @@ void ConvertAndAlignMaps(double* plainMap, double* plainDbMap, double* restoredM
     threads = ThreadsFor(count, threads);
     const DecibelScale scale(plainMap, restoredMap, static_cast<int>(count), threads);
     ParallelFor(frames, threads, [&](int, int b, int e) {
+        // The linear by-products of a row go to a buffer that stays in the
+        // cache; the maps are only read.
+        std::vector<double> plainOut(bins), restoredOut(bins);
         for (int f = b; f < e; ++f) {
-            const int row = f * bins;
-            scale.Convert(plainMap, plainDbMap, restoredMap, restoredDbMap, row, row + bins);
+            const size_t row = static_cast<size_t>(f) * bins;
+            scale.Convert(plainMap + row, restoredMap + row, plainOut.data(), plainDbMap + row,
+                          restoredOut.data(), restoredDbMap + row, bins);
+            if (frameLevels) {
+                frameLevels[f] = scale.LevelSum(plainOut.data(), bins);
+            }
             if (bins > 1) {
                 AlignRow(plainDbMap + row, restoredDbMap + row, bins);
             }

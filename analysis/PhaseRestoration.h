@@ -20,11 +20,12 @@ constexpr int kSubLastBin = 1;
 //    weighted 0.5 and out[0] = 0.
 // out[n/2 .. n-1] mirrors the lower half (out[n - k] = out[k]), as the
 // spectrum of a real signal does; a silent frame leaves it 0. re and im
-// (n entries each) are work arrays and are overwritten. *half is set to n/2.
-// Work storage is per call, so frames may be restored on several threads at
-// once. Returns false, and changes nothing, unless n and subSize are powers
-// of two of at least 4 with subSize <= min(n, 64) and 0 <= first <= last <
-// subSize; also false when the work arrays cannot be allocated.
+// (n entries each) are work arrays that may be overwritten. *half is set to
+// n/2. Each thread keeps its own work storage between calls (nothing is
+// allocated or locked once a thread has restored a frame of that size), so
+// frames may be restored on several threads at once. Returns false, and
+// changes nothing, unless n and subSize are powers of two of at least 4 with subSize <= min(n, 64)
+// and 0 <= first <= last < subSize; also false when the work arrays cannot be allocated.
 bool RestoreFrame(const double* frame, double* re, double* im, int n, int subSize, int last,
                   int first, double* out, int* half, double noise);
 
@@ -53,6 +54,12 @@ void AlignRestoredLevels(const double* plainDbMap, double* restoredDbMap, int fr
 
 // ConvertToDecibels over whole maps of `frames` rows of `bins` values, then
 // AlignRestoredLevels, in one sweep over memory: each row is aligned while
-// it is still in the cache. The same result as the two calls.
-void ConvertAndAlignMaps(double* plainMap, double* plainDbMap, double* restoredMap,
-                         double* restoredDbMap, int frames, int bins, int threads = 1);
+// it is still in the cache. The same dB maps as the two calls; the plain and
+// restored maps are only read (the linear by-products are not kept). When
+// frameLevels (`frames` entries) is given, frameLevels[f] is the sum over
+// bins 1 .. bins-1 of row f of 10^(plain dB / 20), the plain level as a
+// ratio to the peak (what the frame power of the tracks adds up), taken
+// from the linear values at hand instead of from the decibels.
+void ConvertAndAlignMaps(const double* plainMap, double* plainDbMap, const double* restoredMap,
+                         double* restoredDbMap, int frames, int bins, int threads = 1,
+                         double* frameLevels = nullptr);

@@ -129,7 +129,7 @@ double FramePowerSum(const double* p, int bins)
 }
 
 // 20 log10(value / largest) or the floor; the values are replaced.
-void ToDbOfLargest(std::vector<double>& values)
+void ToDbOfLargest(WorkArray& values)
 {
     const double largest = *std::max_element(values.begin(), values.end());
     for (double& v : values) {
@@ -138,13 +138,13 @@ void ToDbOfLargest(std::vector<double>& values)
     }
 }
 
-void ScaleFromFloor(std::vector<double>& values)
+void ScaleFromFloor(WorkArray& values)
 {
     std::transform(values.begin(), values.end(), values.begin(),
                    [](double v) { return (v - kFloorDb) / -kFloorDb; });
 }
 
-void ScaleLevels(std::vector<double>& levels)
+void ScaleLevels(WorkArray& levels)
 {
     const auto range = std::minmax_element(levels.begin(), levels.end());
     const double lmin = *range.first;
@@ -178,11 +178,14 @@ void ComputeTracks(CWorkMemory& memory, int sampleFreq, int threads)
     std::fill(pitch.begin(), pitch.end(), 0.0);
     std::fill(level.begin(), level.end(), kFloorDb);
     std::fill(harmonic.begin(), harmonic.end(), kFloorDb);
-    ParallelFor(frames, threads, [&](int, int b, int e) {
-        for (int i = b; i < e; ++i) {
-            power[i] = FramePowerSum(view(i).p, bins);
-        }
-    });
+    if (!memory.m_powerTrackHoldsFrameLevels) {
+        ParallelFor(frames, threads, [&](int, int b, int e) {
+            for (int i = b; i < e; ++i) {
+                power[i] = FramePowerSum(view(i).p, bins);
+            }
+        });
+    }
+    memory.m_powerTrackHoldsFrameLevels = false;
     if (*std::max_element(power.begin(), power.end()) > 0.0) {
         ToDbOfLargest(power);
     }

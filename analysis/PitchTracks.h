@@ -17,6 +17,8 @@
 // only when its second harmonic is within 40 dB, and dropped when the
 // strongest component lies above 2 kHz or there is energy of -40 dB or more
 // from 6 kHz up. A sample rate of 0 or less finds no pitch. Frames are
-// spread over `threads` threads (0: one per core). Nothing is done for an
-// empty memory.
+// spread over `threads` threads (0: one per core). The frame powers are the
+// sums that FinishSpanAnalysis left in m_powerTrack when it says so
+// (m_powerTrackHoldsFrameLevels), else they are summed from the plain dB
+// map. Nothing is done for an empty memory.
 void ComputeTracks(CWorkMemory& memory, int sampleFreq, int threads = 0);

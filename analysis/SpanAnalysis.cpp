@@ -83,6 +83,7 @@ int AnalyseSpan(CWorkMemory& memory, double noiseParameter,
     if (restorers.empty()) {
         return 0;
     }
+    memory.m_powerTrackHoldsFrameLevels = false;
     FrameDispenser dispenser(frames, onFrame, isCancelled);
     const double* span = memory.m_spanSamples.data();
     double* powerMap = memory.m_powerMap.data();
@@ -107,7 +108,13 @@ int AnalyseSpan(CWorkMemory& memory, double noiseParameter,
     for (auto& helper : helpers) {
         helper.join();
     }
-    return dispenser.Handed();
+    // Frames are handed out in order, so the rows written are the first ones.
+    const int done = dispenser.Handed();
+    memory.NoteRowsWritten(done);
+    if (done < frames) {
+        memory.ClearLeftovers();
+    }
+    return done;
 }
 
 void FinishSpanAnalysis(CWorkMemory& memory, int threads)
@@ -117,5 +124,7 @@ void FinishSpanAnalysis(CWorkMemory& memory, int threads)
     }
     ConvertAndAlignMaps(memory.m_powerMap.data(), memory.m_powerDbMap.data(),
                         memory.m_restoredMap.data(), memory.m_restoredDbMap.data(),
-                        memory.m_repeatTimes, memory.m_ssftSize / 2, threads);
+                        memory.m_repeatTimes, memory.m_ssftSize / 2, threads,
+                        memory.m_powerTrack.data());
+    memory.m_powerTrackHoldsFrameLevels = true;
 }

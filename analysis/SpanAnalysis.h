@@ -17,8 +17,9 @@
 // not throw.
 // threads: 0 = one per hardware core. Frames are independent, so the result
 // does not depend on the thread count. Returns the number of frames computed
-// (rows 0 .. result-1 are filled; the others keep their contents); 0 for an
-// empty memory.
+// (rows 0 .. result-1 are filled; the others keep their contents, except
+// that values left from an earlier recording become 0, see
+// CWorkMemory::ClearLeftovers); 0 for an empty memory.
 int AnalyseSpan(CWorkMemory& memory, double noiseParameter,
                 const std::function<void(int frame)>& onFrame,
                 const std::function<bool()>& isCancelled, int threads = 0);
@@ -26,5 +27,6 @@ int AnalyseSpan(CWorkMemory& memory, double noiseParameter,
 // The end-of-run conversion: both maps to decibels on one scale
 // (ConvertToDecibels over all F * N/2 values into m_powerDbMap and
 // m_restoredDbMap), then the restored dB map aligned frame by frame to the
-// plain one (AlignRestoredLevels).
+// plain one (AlignRestoredLevels). m_powerTrack gets each frame's sum of
+// plain levels, which ComputeTracks starts from.
 void FinishSpanAnalysis(CWorkMemory& memory, int threads = 0);

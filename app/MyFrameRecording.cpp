@@ -138,6 +138,8 @@ void MyFrame::ShowLoadedRecording()
                               static_cast<double>(m_wavePara->m_maxSample),
                               static_cast<double>(m_wavePara->m_minSample));
     const ShownBins bins = ShownBinRange(*m_wavePara, *m_workPara);
+    // The previous lesson's map and tracks: their arrays may have moved.
+    m_canvasPanel->ForgetTimeFrequency();
     m_canvasPanel->DrawSpectrum(m_workPara->m_restoredDb.data(), m_workPara->m_ssftSize / 2,
                                 bins.low, bins.high, m_wavePara->m_dbLow, m_wavePara->m_dbHigh);
     Refresh();

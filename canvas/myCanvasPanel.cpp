@@ -229,6 +229,17 @@ void myCanvasPanel::RedrawDisplayIfResized()
     Update();
 }
 
+void myCanvasPanel::ForgetTimeFrequency()
+{
+    m_tfData = nullptr;
+    m_tfFrames = 0;
+    m_pitchTrack = nullptr;
+    m_powerOnPitch = nullptr;
+    m_powerTrack = nullptr;
+    m_powerOnHarmonics = nullptr;
+    m_pitchCount = 0;
+}
+
 void myCanvasPanel::DrawPlayCursor(int position)
 {
     if (m_waveCount <= 0)

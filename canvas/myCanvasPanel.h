@@ -55,6 +55,9 @@ public:
     void RestoreRangeShading();
     // Drops the saved shading without changing the picture.
     void ForgetRangeShading();
+    // Drops the borrowed time-frequency map and tracks without changing the
+    // picture (their arrays may be gone once the working memory is resized).
+    void ForgetTimeFrequency();
     // True when the window no longer has the picture's size.
     bool IsSizeChanged() const;
 

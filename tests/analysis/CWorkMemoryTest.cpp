@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -72,6 +74,37 @@ TEST(CWorkMemoryAllocate, FailedAllocationLeavesItEmpty)
     EXPECT_EQ(m.m_repeatTimes, 0);
     EXPECT_TRUE(m.m_powerMap.empty());
     EXPECT_TRUE(m.m_spanSamples.empty());
+}
+
+TEST(CWorkMemoryAllocate, KeepsItsStorageUntilARecordingNeedsMore)
+{
+    CWorkMemory m;
+    ASSERT_EQ(m.Allocate(4096, 441000, 512, 853), 0);
+    // New storage reads as zeros throughout.
+    EXPECT_EQ(*std::max_element(m.m_restoredDbMap.begin(), m.m_restoredDbMap.end()), 0.0);
+    EXPECT_EQ(*std::min_element(m.m_restoredDbMap.begin(), m.m_restoredDbMap.end()), 0.0);
+    const double* map = m.m_powerMap.data();
+    const double* span = m.m_spanSamples.data();
+    std::fill(m.m_powerMap.begin(), m.m_powerMap.end(), 3.0);
+    for (auto* a : {&m.m_restoredDb, &m.m_fftReal, &m.m_pitchTrack, &m.m_powerTrack}) {
+        std::fill(a->begin(), a->end(), 7.0);
+    }
+
+    ASSERT_EQ(m.Allocate(2048, 100000, 512, 150), 0); // smaller: nothing moves
+    EXPECT_EQ(m.m_powerMap.data(), map);
+    EXPECT_EQ(m.m_spanSamples.data(), span);
+    EXPECT_EQ(m.m_powerMap.size(), 150u * 1024u);
+    EXPECT_EQ(m.m_powerMap[100], 3.0) << "the maps are overwritten by the analysis, not cleared";
+    // What a reader may see before the analysis writes it reads as new.
+    for (const auto* a : {&m.m_restoredDb, &m.m_fftReal, &m.m_pitchTrack, &m.m_powerTrack}) {
+        EXPECT_EQ(*std::max_element(a->begin(), a->end()), 0.0);
+    }
+
+    ASSERT_EQ(m.Allocate(4096, 441000, 512, 853), 0); // back to the first size: still fits
+    EXPECT_EQ(m.m_powerMap.data(), map);
+    ASSERT_EQ(m.Allocate(4096, 900000, 512, 1700), 0); // larger: the maps grow
+    EXPECT_EQ(m.m_powerMap.size(), 1700u * 2048u);
+    EXPECT_EQ(m.m_powerMap.back(), 0.0);
 }
 
 TEST(CWorkMemory, ConstructedEmpty)

@@ -59,7 +59,7 @@ TEST(AnalyseFrameAt, RefusesFramesOutsideTheSpanAndEmptyMemory)
     for (const int position : {-1, last + 1, m.m_executionSize, -2048}) {
         EXPECT_FALSE(AnalyseFrameAt(m, position, kNoise)) << position;
     }
-    EXPECT_EQ(m.m_restoredDb, std::vector<double>(m.m_restoredDb.size(), 5.0));
+    EXPECT_EQ(m.m_restoredDb, WorkArray(m.m_restoredDb.size(), 5.0));
     CWorkMemory empty;
     EXPECT_FALSE(AnalyseFrameAt(empty, 0, kNoise));
 }

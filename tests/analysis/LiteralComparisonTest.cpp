@@ -21,7 +21,7 @@ namespace
 
 constexpr double kToleranceDb = 1e-6;
 
-double LargestDifference(const std::vector<double>& a, const std::vector<double>& b)
+template <class A, class B> double LargestDifference(const A& a, const B& b)
 {
     double worst = 0.0;
     for (size_t i = 0; i < a.size(); ++i) {

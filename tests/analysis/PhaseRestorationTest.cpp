@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -98,6 +99,35 @@ TEST(RestoreFrame, UpperHalfMirrorsTheLowerOne)
         EXPECT_EQ(r.out[1024 - k], r.out[k]) << k;
     }
     EXPECT_EQ(r.out[0], 0.0);
+}
+
+// Each thread keeps its restoration storage between calls: a change of frame
+// size or a second thread must not see another call's state.
+TEST(RestoreFrame, SizesAndThreadsDoNotShareWorkStorage)
+{
+    const std::vector<double> small = Sine(1024, 37.3, 3000.0);
+    const std::vector<double> large = Sine(4096, 371.0, 8000.0);
+    Restored smallAlone{}, largeAlone{};
+    std::thread([&] { smallAlone = Restore(small); }).join();
+    std::thread([&] { largeAlone = Restore(large); }).join();
+    for (const auto* frame : {&large, &small, &large, &small}) {
+        EXPECT_EQ(Restore(*frame).out, frame == &large ? largeAlone.out : smallAlone.out);
+    }
+    Restored a{}, b{};
+    std::thread first([&] {
+        for (int i = 0; i < 20; ++i) {
+            a = Restore(i % 2 ? small : large);
+        }
+    });
+    std::thread second([&] {
+        for (int i = 0; i < 20; ++i) {
+            b = Restore(i % 2 ? large : small);
+        }
+    });
+    first.join();
+    second.join();
+    EXPECT_EQ(a.out, smallAlone.out);
+    EXPECT_EQ(b.out, largeAlone.out);
 }
 
 TEST(RestoreFrame, OtherSubBandSettingsFollowTheLiteralSteps)

@@ -152,6 +152,31 @@ TEST(ComputeTracks, HighFrequencyEnergyOrAPeakAbove2kHzCancelsThePitch)
     }
 }
 
+// After the end-of-run conversion the frame powers come from the linear plain
+// levels it had at hand; they must give the tracks the dB map gives.
+TEST(ComputeTracks, FramePowersFromTheConversionEqualThoseOfTheDecibelMap)
+{
+    const std::vector<int16_t> voice = testaudio::Harmonics(180.0, {3000, 1500, 800}, 16000, 40000);
+    std::vector<int16_t> samples(voice);
+    std::fill(samples.begin() + 15000, samples.begin() + 22000, 0); // quiet frames too
+    CWorkMemory m;
+    ASSERT_EQ(m.Allocate(2048, 40000, 512, FrameCountFor(40000, 2048)), 0);
+    std::copy_n(samples.begin(), m.m_executionSize, m.m_spanSamples.begin());
+    AnalyseSpan(m, kNoise, nullptr, nullptr, 1);
+    FinishSpanAnalysis(m, 1);
+    ASSERT_TRUE(m.m_powerTrackHoldsFrameLevels);
+    CWorkMemory fromDecibels = m;
+    fromDecibels.m_powerTrackHoldsFrameLevels = false;
+    ComputeTracks(m, 16000, 1);
+    ComputeTracks(fromDecibels, 16000, 1);
+    EXPECT_FALSE(m.m_powerTrackHoldsFrameLevels);
+    for (int i = 0; i < m.m_repeatTimes; ++i) {
+        EXPECT_NEAR(m.m_powerTrack[i], fromDecibels.m_powerTrack[i], 1e-12) << i;
+    }
+    EXPECT_EQ(m.m_pitchTrack, fromDecibels.m_pitchTrack);
+    EXPECT_LT(*std::min_element(m.m_powerTrack.begin(), m.m_powerTrack.end()), 0.5);
+}
+
 TEST(ComputeTracks, NoUsableRateGivesFiniteFloorValues)
 {
     for (const int rate : {0, -8000}) {

@@ -1,4 +1,6 @@
 #include "SpanAnalysis.h"
+#include "FrameAnalysis.h"
+#include "PitchTracks.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,54 @@ TEST(AnalyseSpan, EmptyMemoryComputesNothing)
                   empty, kNoise, [&](int) { ++calls; }, nullptr, 2),
               0);
     EXPECT_EQ(calls, 0);
+}
+
+// Arrays kept from an earlier recording hold its values; a cancelled run on
+// them must leave the maps as new arrays would be after the same steps.
+TEST(AnalyseSpan, CancelledRunOnKeptArraysLeavesWhatNewArraysWould)
+{
+    auto steps = [](CWorkMemory& m) {
+        const CWorkMemory fresh = Memory(30);
+        std::copy(fresh.m_spanSamples.begin(), fresh.m_spanSamples.end(), m.m_spanSamples.begin());
+        ASSERT_TRUE(AnalyseFrameAt(m, 512, kNoise));
+        int announced = 0;
+        EXPECT_EQ(AnalyseSpan(
+                      m, kNoise, [&](int) { ++announced; }, [&] { return announced >= 4; }, 1),
+                  4);
+    };
+    CWorkMemory kept = Memory(40); // a longer recording, analysed
+    ASSERT_EQ(AnalyseSpan(kept, kNoise, nullptr, nullptr, 2), 40);
+    const double* storage = kept.m_powerMap.data();
+    ASSERT_EQ(kept.Allocate(2048, 2048 + 512 * 29, 512, 30), 0);
+    ASSERT_EQ(kept.m_powerMap.data(), storage) << "the maps were expected to be kept";
+    steps(kept);
+
+    CWorkMemory fresh;
+    ASSERT_EQ(fresh.Allocate(2048, 2048 + 512 * 29, 512, 30), 0);
+    steps(fresh);
+    EXPECT_EQ(kept.m_powerMap, fresh.m_powerMap);
+    EXPECT_EQ(kept.m_restoredMap, fresh.m_restoredMap);
+    EXPECT_EQ(kept.m_restoredMap[10 * 1024 + 5], 0.0);
+}
+
+// Frames, conversion and tracks on one thread and on two: the same bits.
+TEST(WholeSpan, OneAndTwoThreadsGiveIdenticalMapsAndTracks)
+{
+    // 70 frames of 1024 bins: enough values for the conversion to use both.
+    CWorkMemory one = Memory(70);
+    CWorkMemory two = one;
+    for (auto* run : {&one, &two}) {
+        const int threads = run == &one ? 1 : 2;
+        ASSERT_EQ(AnalyseSpan(*run, kNoise, nullptr, nullptr, threads), 70);
+        FinishSpanAnalysis(*run, threads);
+        ComputeTracks(*run, 16000, threads);
+    }
+    EXPECT_EQ(one.m_powerDbMap, two.m_powerDbMap);
+    EXPECT_EQ(one.m_restoredDbMap, two.m_restoredDbMap);
+    EXPECT_EQ(one.m_pitchTrack, two.m_pitchTrack);
+    EXPECT_EQ(one.m_pitchLevelTrack, two.m_pitchLevelTrack);
+    EXPECT_EQ(one.m_powerTrack, two.m_powerTrack);
+    EXPECT_EQ(one.m_harmonicPowerTrack, two.m_harmonicPowerTrack);
 }
 
 TEST(FinishSpanAnalysis, LevelsAtMostZeroAndOneFrameWorks)

@@ -175,11 +175,42 @@ TEST_F(WholeRecordingRun, CompletedRunShowsTheImageAndPlays)
     EXPECT_EQ(lower.m_pitchTrack, m_frame->m_workPara->m_pitchTrack.data());
     EXPECT_EQ(lower.m_pitchCount, frames);
     // The voiced test sound has a pitch near 150-170 Hz somewhere.
-    const std::vector<double>& pitch = m_frame->m_workPara->m_pitchTrack;
+    const WorkArray& pitch = m_frame->m_workPara->m_pitchTrack;
     EXPECT_TRUE(std::any_of(pitch.begin(), pitch.end(),
                             [](double hz) { return hz > 100.0 && hz < 200.0; }));
     EXPECT_TRUE(m_frame->m_refreshTimer->IsRunning()) << "the range did not start playing";
     EXPECT_TRUE(AnalysisLockIsFree());
+}
+
+// The working memory keeps its arrays between loads and grows them for a
+// longer recording; the canvases must then hold nothing of the old arrays.
+TEST_F(WholeRecordingRun, LongerLessonAfterARunLeavesTheCanvasesNoOldArrays)
+{
+    Load(12);
+    Start();
+    ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 20000));
+    ASSERT_EQ(m_frame->m_canvasPanel->m_displayMode, 2);
+    const double* oldMap = m_frame->m_workPara->m_restoredDbMap.data();
+
+    const TempRecording longer(TempRecording::SamplesForFrames(60), 16000);
+    LoadRecording(*m_frame, longer);
+    ASSERT_TRUE(m_frame->IsRecordingReady());
+    const CWorkMemory& memory = *m_frame->m_workPara;
+    ASSERT_EQ(memory.m_repeatTimes, 60);
+    ASSERT_NE(memory.m_restoredDbMap.data(), oldMap) << "the maps were expected to grow";
+    const myCanvasPanel& lower = *m_frame->m_canvasPanel;
+    EXPECT_EQ(lower.m_displayMode, 1);
+    EXPECT_EQ(lower.m_tfData, nullptr);
+    EXPECT_EQ(lower.m_pitchTrack, nullptr);
+    EXPECT_EQ(lower.m_powerTrack, nullptr);
+    EXPECT_EQ(m_frame->m_canvasPanelUp->m_waveSamples, memory.m_spanSamples.data());
+    EXPECT_EQ(lower.m_spectrum, memory.m_restoredDb.data());
+
+    m_reports.clear();
+    Start();
+    ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
+    EXPECT_EQ(lower.m_tfData, memory.m_restoredDbMap.data());
+    EXPECT_EQ(lower.m_tfFrames, 60);
 }
 
 // The longest run: 10 s at 44.1 kHz.
@@ -192,7 +223,7 @@ constexpr int kLongRun = 853;
 TEST_F(WholeRecordingRun, CancelPressedAtOnceStopsTheRunAndKeepsTheSpectrum)
 {
     Load(kLongRun, 44100);
-    const std::vector<double> mapBefore = m_frame->m_workPara->m_restoredDbMap;
+    const WorkArray mapBefore = m_frame->m_workPara->m_restoredDbMap;
     {
         const wxCriticalSectionLocker hold(m_frame->m_cancelLock);
         StartRun();

@@ -274,7 +274,7 @@ TEST_F(Playback, SpectrumFollowsTheCursor)
 TEST_F(Playback, SpectrumStaysWhenItCannotFollow)
 {
     LoadTwoTones();
-    const std::vector<double> before = m_frame->m_workPara->m_restoredDb;
+    const WorkArray before = m_frame->m_workPara->m_restoredDb;
     const int span = m_frame->m_workPara->m_executionSize;
     struct Case {
         const char* what;

@@ -44,10 +44,9 @@ private:
 
 } // namespace
 
-int RunGuiTests(int argc, char** argv, wxApp* app)
+int RunWithToolkit(int argc, char** argv, wxApp* app, const std::function<int()>& body)
 {
     const PrivateUserFolders userFolders;
-    testing::InitGoogleTest(&argc, argv);
     wxApp::SetInstance(app);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
@@ -58,11 +57,17 @@ int RunGuiTests(int argc, char** argv, wxApp* app)
         // An active loop for the whole run: Yield, timers and CallAfter need one.
         wxEventLoop loop;
         wxEventLoopActivator activate(&loop);
-        result = RUN_ALL_TESTS();
+        result = body();
         PumpEvents(50);
     }
     wxEntryCleanup();
     return result;
+}
+
+int RunGuiTests(int argc, char** argv, wxApp* app)
+{
+    testing::InitGoogleTest(&argc, argv);
+    return RunWithToolkit(argc, argv, app, [] { return RUN_ALL_TESTS(); });
 }
 
 void PumpEvents(int ms)

@@ -8,6 +8,10 @@
 // toolkit with `app` as the application object (which it takes over).
 int RunGuiTests(int argc, char** argv, wxApp* app);
 
+// Starts the toolkit with `app` (taken over), with private settings and data
+// folders and an active event loop, runs body and returns its result.
+int RunWithToolkit(int argc, char** argv, wxApp* app, const std::function<int()>& body);
+
 // Lets the event loop run for `ms` milliseconds: timers fire, paints and
 // posted events are handled.
 void PumpEvents(int ms);

@@ -40,12 +40,12 @@ ToolRun RunTool(const std::string& arguments, const fs::path& dir)
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
 }
 
-std::vector<double> ReadFloat64(const fs::path& path)
+WorkArray ReadFloat64(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
-    std::vector<double> values(bytes.size() / 8);
+    WorkArray values(bytes.size() / 8);
     for (size_t i = 0; i < values.size(); ++i) {
         uint64_t bits = 0;
         for (int b = 7; b >= 0; --b) {
@@ -79,8 +79,8 @@ TEST_F(AnalyzeTool, WritesTheMapsFrameAndTracksOfARecording)
     CWorkMemory memory;
     ASSERT_TRUE(testaudio::LoadForAnalysis(input, wave, memory));
     ASSERT_TRUE(AnalyseFrameAt(memory, 0, wave.m_noiseParameter));
-    const std::vector<double> frame0(memory.m_restoredDb.begin(),
-                                     memory.m_restoredDb.begin() + memory.m_ssftSize / 2);
+    const WorkArray frame0(memory.m_restoredDb.begin(),
+                           memory.m_restoredDb.begin() + memory.m_ssftSize / 2);
     AnalyseSpan(memory, wave.m_noiseParameter, nullptr, nullptr, 1);
     FinishSpanAnalysis(memory, 1);
 

@@ -2,10 +2,12 @@
 
 #include "AnalysisParameters.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -14,6 +16,14 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool IsLittleEndian()
+{
+    const uint64_t one = 1;
+    unsigned char first = 0;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
 
 // Closes the file and reports whether everything reached the disk.
 bool Finish(File file)
@@ -30,17 +40,27 @@ bool WriteFloat64(const std::string& path, const double* values, size_t count)
     if (!file) {
         return false;
     }
-    unsigned char buffer[8 * 4096];
+    // The file's own buffer is skipped: the values go out in blocks of a few
+    // megabytes, straight from the array where the machine stores doubles
+    // little-endian already, else through one block of reordered bytes.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    constexpr size_t kBlock = size_t{1} << 19; // values per write: 4 MB
+    const bool littleEndian = IsLittleEndian();
+    std::vector<unsigned char> reordered(littleEndian ? 0 : 8 * std::min(count, kBlock));
     for (size_t done = 0; done < count;) {
-        const size_t piece = std::min<size_t>(count - done, 4096);
-        for (size_t i = 0; i < piece; ++i) {
-            uint64_t bits = 0;
-            std::memcpy(&bits, &values[done + i], sizeof bits);
-            for (int b = 0; b < 8; ++b) {
-                buffer[8 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
+        const size_t piece = std::min(count - done, kBlock);
+        const void* bytes = values + done;
+        if (!littleEndian) {
+            for (size_t i = 0; i < piece; ++i) {
+                uint64_t bits = 0;
+                std::memcpy(&bits, &values[done + i], sizeof bits);
+                for (int b = 0; b < 8; ++b) {
+                    reordered[8 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
+                }
             }
+            bytes = reordered.data();
         }
-        if (std::fwrite(buffer, 8, piece, file.get()) != piece) {
+        if (std::fwrite(bytes, 8, piece, file.get()) != piece) {
             return false;
         }
         done += piece;
