@@ -16,6 +16,7 @@
 #include "CWavPara.h"
 #include "CWorkMemory.h"
 #include "CommandIds.h"
+#include "ImportRun.h"
 #include "LboxLogger.h"
 #include "Settings.h"
 #include "myCanvasPanel.h"
@@ -46,6 +47,7 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_MENU(ID_PASSED_MENU, MyFrame::OnPassed)
     EVT_BUTTON(ID_FOLDER_BUTTON, MyFrame::OnSelectFolder)
     EVT_MENU(ID_FOLDER_MENU, MyFrame::OnSelectFolder)
+    EVT_MENU(ID_IMPORT, MyFrame::OnImport)
     EVT_MENU(ID_SHOW_SCRIPT_MENU, MyFrame::OnShowScript)
     EVT_MENU(ID_SHOW_TRANSLATION_MENU, MyFrame::OnShowTranslation)
     EVT_MENU(ID_HIDE_SCRIPT_MENU, MyFrame::OnHideScript)
@@ -92,6 +94,7 @@ MyFrame::MyFrame(const wxString& title)
         wxLogMessage("%s", settingsProblem);
     CreateMenus();
     CreateStatusLine();
+    CreateImport();
     // Fitted once the menu bar and the status bar are there, so that they do
     // not eat into the panel's minimum.
     m_sizerFrame->SetSizeHints(this);
@@ -228,6 +231,7 @@ void MyFrame::CreateMenus()
 
     auto* menuBar = new wxMenuBar;
     menuBar->Append(makeMenu({{"&フォルダ", "Alt-R", "folder", ID_FOLDER_MENU},
+                              {"取り込み…", "", "Import a recording", ID_IMPORT},
                               {"&終了", "Alt-X", "Quit this program", ID_QUIT}}),
                     U8("&ファイル"));
     menuBar->Append(
@@ -258,6 +262,9 @@ void MyFrame::CreateStatusLine()
 
 MyFrame::~MyFrame()
 {
+    // A running import stops and removes what it wrote; nothing of it may
+    // reach the frame once it is going.
+    m_importRun.reset();
     m_refreshTimer->Stop();
     m_refreshTimerStreamPlay->Stop();
     CSound::Stop();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <wx/arrstr.h>
 #include <wx/frame.h>
@@ -26,6 +27,7 @@ class wxRichTextCtrl;
 class wxProgressDialog;
 class wxTextCtrl;
 class CSound;
+class ImportRun;
 class CWavPara;
 class CWorkMemory;
 class LboxLogger;
@@ -44,6 +46,10 @@ class myCanvasPanel;
 //   MyFrameListener.cpp   the canvas command interface
 //   MyFramePractice.cpp   the practice menu and the status pieces
 //   MyFrameGrading.cpp    graded dictation, hints, the practice record, undoing a pass
+//   MyFrameImport.cpp     importing a recording into a new lesson folder
+struct ImportRequest;
+struct ImportResult;
+
 class MyFrame : public wxFrame, public IProcMemoListener
 {
 public:
@@ -227,6 +233,27 @@ public:
     // Writes the settings file; a failure is logged once.
     void SaveSettings();
 
+    // --- importing recordings (MyFrameImport.cpp) ---
+    // "ファイル" > "取り込み…": asks for a recording, then as below.
+    void OnImport(wxCommandEvent& event);
+    // Asks for the transcript and its translation (both optional) and
+    // imports `audio`; also what dropping a file on the window does.
+    void ImportRecordingFile(const wxString& audio);
+    // Runs the import on a worker thread behind a progress dialog that can
+    // cancel it; when it is done the new folder opens as the lesson folder.
+    void StartImport(const ImportRequest& request);
+    bool IsImportRunning() const;
+    void OnImportProgress(const std::string& stage, double fraction);
+    void OnImportDone(const ImportResult& result);
+    // True once the frame has been closed and waits to be deleted.
+    bool IsClosing();
+    // The lines a load adds: after a refused file that the importer can
+    // read, and after a recording longer than the analysis block.
+    void LogImportHintForRefusedFile(int openResult);
+    void LogImportHintForLongRecording();
+    std::unique_ptr<ImportRun> m_importRun;
+    wxProgressDialog* m_importProgress = nullptr;
+
     // --- graded dictation, the practice record, undoing a pass (MyFrameGrading.cpp) ---
     void OnGrade(wxCommandEvent& event);
     void OnHint(wxCommandEvent& event);
@@ -254,6 +281,7 @@ public:
 
 private:
     void CreateControls();
+    void CreateImport();
     void CreateMenus();
     wxMenu* CreatePracticeMenu();
     void CreateStatusLine();

@@ -14,6 +14,7 @@
 #include "MyWorkerThread.h"
 #include "PitchTracks.h"
 #include "SpanAnalysis.h"
+#include "UpdateMark.h"
 #include "myCanvasPanel.h"
 
 namespace
@@ -27,19 +28,6 @@ wxString U8(const char* text)
 const char* const kRunStarted = "時間-周波数表示処理を開始しました。";
 const char* const kRunInterrupted = "時間-周波数表示処理を中断しました。";
 const char* const kRunFinished = "時間-周波数表示処理を終了しました。";
-
-// Keeps the frame's reentrancy mark set for the length of a dialog update.
-class UpdateMark
-{
-public:
-    explicit UpdateMark(bool& mark) : m_mark(mark) { m_mark = true; }
-    ~UpdateMark() { m_mark = false; }
-    UpdateMark(const UpdateMark&) = delete;
-    UpdateMark& operator=(const UpdateMark&) = delete;
-
-private:
-    bool& m_mark;
-};
 
 } // namespace
 

@@ -133,6 +133,7 @@ void MyFrame::FinishRecordingLoad(LoadedRecording loaded)
     m_wavePara = std::move(loaded.wave);
     if (loaded.openResult != 0) {
         LogOpenFailure(loaded.openResult);
+        LogImportHintForRefusedFile(loaded.openResult);
         ForgetLoadedRecording();
         return;
     }
@@ -170,6 +171,7 @@ void MyFrame::OnRecordingLoaded()
 {
     ShowLoadedRecording();
     m_recordingReady = true;
+    LogImportHintForLongRecording();
 }
 
 bool MyFrame::RefuseWhileLoading()

@@ -138,3 +138,27 @@ std::vector<SampleRange> FindPhrases(const double* samples, std::size_t count, i
     envelope.Finish();
     return FindPhrases(envelope, static_cast<long long>(count), options);
 }
+
+std::size_t QuietestRun(const LevelEnvelope& envelope, FrameRange within, std::size_t length)
+{
+    const std::vector<double>& ms = envelope.MeanSquares();
+    const std::size_t end = std::min(within.end, ms.size());
+    if (within.first >= end)
+        return within.first;
+    const std::size_t run = std::max<std::size_t>(1, std::min(length, end - within.first));
+    // A sliding sum: the ranges searched are a few seconds long, far too
+    // short for rounding to drift.
+    double sum = 0.0;
+    for (std::size_t i = within.first; i < within.first + run; ++i)
+        sum += ms[i];
+    double best = sum;
+    std::size_t bestFirst = within.first;
+    for (std::size_t first = within.first + 1; first + run <= end; ++first) {
+        sum += ms[first + run - 1] - ms[first - 1];
+        if (sum < best) {
+            best = sum;
+            bestFirst = first;
+        }
+    }
+    return bestFirst;
+}

@@ -59,3 +59,9 @@ std::vector<SampleRange> FindPhrases(const LevelEnvelope& envelope, long long sa
 // The phrases of samples held in memory (raw values, any scale).
 std::vector<SampleRange> FindPhrases(const double* samples, std::size_t count, int sampleRate,
                                      const PhraseOptions& options = {});
+
+// The first frame of the quietest run of `length` frames (lowest summed mean
+// square) inside [within.first, within.end) of the envelope. A range shorter
+// than `length` (or reaching past the envelope) is clamped to what exists; an
+// empty one gives within.first.
+std::size_t QuietestRun(const LevelEnvelope& envelope, FrameRange within, std::size_t length);

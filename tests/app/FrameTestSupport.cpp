@@ -6,6 +6,7 @@
 #include <wx/dir.h>
 #include <wx/dirdlg.h>
 #include <wx/ffile.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
@@ -93,6 +94,8 @@ int ModalDialogRecorder::Enter(wxDialog* dialog)
         shown.title = box->GetTitle();
         shown.message = box->GetMessage();
     }
+    if (auto* file = dynamic_cast<wxFileDialog*>(dialog))
+        shown.message = file->GetMessage();
     shown.isDirDialog = dynamic_cast<wxDirDialog*>(dialog) != nullptr;
     m_shown.push_back(shown);
     return m_answer;

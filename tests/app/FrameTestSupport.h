@@ -48,7 +48,7 @@ public:
 
     struct Shown {
         wxString title;
-        wxString message; // for message boxes
+        wxString message; // for message boxes and file dialogs
         bool isDirDialog = false;
     };
     std::vector<Shown> m_shown;

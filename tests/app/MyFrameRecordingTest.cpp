@@ -42,10 +42,13 @@ TEST_F(LoadingRecording, MessagesOfEachCase)
     Recording("notes.txt-lessons/lesson.wav", tone, 16000);
     Recording("chapter.wav", tone, 16000);
     Recording("chapter.trn.part2.wav", tone, 16000);
+    Recording("long.wav", Sine(440, 44100, 12 * 44100), 44100);
 
     const wxString read = U8(" を読み込みます。");
     const wxString shown = U8("パラメータを表示します。");
     const wxString failed = U8("ファイルの読み込みに失敗しました。");
+    const wxString importable =
+        U8("このファイルは「ファイル」>「取り込み…」でレッスンに変換できます。");
     struct Case {
         std::string lesson;             // the path handed to the loader
         std::string opened;             // the path it reads
@@ -64,12 +67,12 @@ TEST_F(LoadingRecording, MessagesOfEachCase)
         {"100% %s%d.wav", "100% %s%d.wav", {shown}, false, true},
         {"eight.wav",
          "eight.wav",
-         {failed, U8("wavファイルの量子化数は16になるようにしてください。")},
+         {failed, U8("wavファイルの量子化数は16になるようにしてください。"), importable},
          false,
          false},
         {"three.wav",
          "three.wav",
-         {failed, U8("wavファイルのチャンネル数は1か2になるようにしてください。")},
+         {failed, U8("wavファイルのチャンネル数は1か2になるようにしてください。"), importable},
          false,
          false},
         {"missing.wav", "missing.wav", {failed}, false, false},
@@ -86,6 +89,12 @@ TEST_F(LoadingRecording, MessagesOfEachCase)
           U8("記憶領域の確保に失敗しました。")},
          false,
          false},
+        {"long.wav",
+         "long.wav",
+         {shown, U8("録音は 12.0 秒ありますが、使うのは最初の 10.0 "
+                    "秒です。「ファイル」>「取り込み…」で 9.9 秒までのレッスンに分割できます。")},
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lesson);

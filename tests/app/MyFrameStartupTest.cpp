@@ -126,6 +126,7 @@ TEST_F(MyFrameStartup, MenusMatchTheCommandTable)
     };
     const Item items[] = {
         {0, "&フォルダ\tAlt-R", "folder", 5021},
+        {0, "取り込み…", "Import a recording", 5140},
         {0, "&終了\tAlt-X", "Quit this program", 5006},
         {1, "&合格\tF4", "Passed", 5019},
         {1, "&書き取りを確認\tF5", "Check Dict Result", 5025},

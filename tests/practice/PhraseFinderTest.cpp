@@ -174,3 +174,32 @@ TEST(PhraseFinder, NeverSplitsAWordOfSpeech)
         EXPECT_NEAR(phrases[i].end, expected[i].second + 0.05 * rate, 0.02 * rate);
     }
 }
+
+TEST(PhraseFinder, QuietestRunIsFoundWithinItsRange)
+{
+    // Ten frames of 100 samples with these levels (amplitudes).
+    const std::vector<double> amplitudes = {9, 8, 1, 7, 2, 2, 9, 0.5, 9, 3};
+    LevelEnvelope envelope(10000);
+    ASSERT_EQ(envelope.FrameLength(), 100);
+    for (double a : amplitudes) {
+        const std::vector<double> frame(100, a);
+        envelope.Add(frame.data(), frame.size());
+    }
+    envelope.Finish();
+    struct Case {
+        FrameRange within;
+        std::size_t length;
+        std::size_t first;
+    };
+    const Case cases[] = {
+        {{0, 10}, 2, 4},   // 2 + 2 beats 0.5 and its loud neighbours
+        {{0, 10}, 1, 7},   // the single quietest frame
+        {{0, 7}, 1, 2},    // the range leaves out frame 7
+        {{8, 40}, 1, 9},   // a range past the end is clamped
+        {{3, 4}, 2, 3},    // shorter than the run: what exists
+        {{12, 15}, 2, 12}, // nothing there
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuietestRun(envelope, c.within, c.length), c.first)
+            << c.within.first << ".." << c.within.end << " x" << c.length;
+}

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -97,11 +98,26 @@ Audio ReadWav(const std::string& path)
     return audio;
 }
 
-bool WriteWav(const std::string& path, const Audio& audio)
+namespace
+{
+
+bool WriteWavFile(const std::string& path, const Audio& audio, const std::string& listText)
 {
     const uint32_t dataBytes = static_cast<uint32_t>(audio.samples.size() * 2);
+    std::vector<unsigned char> list;
+    if (!listText.empty()) {
+        // LIST, INFO, then one ICMT (comment) sub-chunk padded to even length.
+        const uint32_t textBytes = static_cast<uint32_t>(listText.size() + 1);
+        const uint32_t padded = textBytes + (textBytes & 1);
+        list = {'L', 'I', 'S', 'T'};
+        Put32(list, 4 + 8 + padded);
+        list.insert(list.end(), {'I', 'N', 'F', 'O', 'I', 'C', 'M', 'T'});
+        Put32(list, textBytes);
+        list.insert(list.end(), listText.begin(), listText.end());
+        list.resize(list.size() + (padded - textBytes) + 1, 0);
+    }
     std::vector<unsigned char> out = {'R', 'I', 'F', 'F'};
-    Put32(out, 36 + dataBytes);
+    Put32(out, 36 + static_cast<uint32_t>(list.size()) + dataBytes);
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     Put32(out, 16);
     Put16(out, 1);
@@ -110,6 +126,7 @@ bool WriteWav(const std::string& path, const Audio& audio)
     Put32(out, static_cast<uint32_t>(audio.sampleRate * 2));
     Put16(out, 2);
     Put16(out, 16);
+    out.insert(out.end(), list.begin(), list.end());
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     Put32(out, dataBytes);
     for (int16_t s : audio.samples)
@@ -117,6 +134,18 @@ bool WriteWav(const std::string& path, const Audio& audio)
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     return static_cast<bool>(file);
+}
+
+} // namespace
+
+bool WriteWav(const std::string& path, const Audio& audio)
+{
+    return WriteWavFile(path, audio, "");
+}
+
+bool WriteWavWithList(const std::string& path, const Audio& audio)
+{
+    return WriteWavFile(path, audio, "Quillaby test recording");
 }
 
 Audio Speak(const std::string& text, const std::string& voice, int wordsPerMinute)
@@ -146,6 +175,55 @@ Audio Trimmed(const Audio& audio, int level)
     trimmed.samples.assign(audio.samples.begin() + static_cast<std::ptrdiff_t>(first),
                            audio.samples.begin() + static_cast<std::ptrdiff_t>(end));
     return trimmed;
+}
+
+Talk MakeTalk(const std::vector<std::string>& sentences, const std::vector<double>& pauses,
+              const std::string& voice, int wordsPerMinute, double noise)
+{
+    Talk talk;
+    const auto silence = [&](double seconds) {
+        talk.audio.samples.insert(talk.audio.samples.end(),
+                                  static_cast<std::size_t>(seconds * talk.audio.sampleRate), 0);
+    };
+    for (std::size_t k = 0; k < sentences.size(); ++k) {
+        const Audio spoken = Trimmed(Speak(sentences[k], voice, wordsPerMinute));
+        if (spoken.samples.empty())
+            return {};
+        talk.audio.sampleRate = spoken.sampleRate;
+        silence(pauses[std::min(k, pauses.size() - 1)]);
+        const double start = talk.audio.samples.size() / double(spoken.sampleRate);
+        talk.audio.samples.insert(talk.audio.samples.end(), spoken.samples.begin(),
+                                  spoken.samples.end());
+        talk.sentences.push_back({start, talk.audio.samples.size() / double(spoken.sampleRate)});
+    }
+    silence(pauses.back());
+    if (noise <= 0.0)
+        return talk;
+    std::mt19937 random(11);
+    std::normal_distribution<double> gauss(0.0, noise);
+    for (int16_t& s : talk.audio.samples)
+        s = static_cast<int16_t>(std::clamp(std::lround(s + gauss(random)), -32768L, 32767L));
+    return talk;
+}
+
+bool WriteCutCopy(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 1000)
+        return false;
+    std::ofstream out(to, std::ios::binary);
+    out << bytes.substr(0, bytes.size() / 2 + 101);
+    return static_cast<bool>(out);
+}
+
+bool Convert(const std::string& from, const std::string& to,
+             const std::vector<std::string>& options)
+{
+    std::vector<std::string> arguments = {"sox", from};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(to);
+    return Run(arguments);
 }
 
 } // namespace spoken

@@ -31,4 +31,35 @@ Audio Speak(const std::string& text, const std::string& voice = "en-us", int wor
 // The audio without its leading and trailing samples of magnitude below `level`.
 Audio Trimmed(const Audio& audio, int level = 64);
 
+// A talk made of spoken sentences joined by pauses, with where each sentence
+// lies in it (seconds).
+struct Talk {
+    Audio audio;
+    struct Span {
+        double start = 0.0;
+        double end = 0.0;
+    };
+    std::vector<Span> sentences;
+};
+
+// Speaks each sentence (trimmed of its silence), puts `pauses[k]` seconds of
+// silence before sentence k and `pauses.back()` after the last, and adds
+// Gaussian noise of `noise` (16-bit units, fixed seed). Empty audio when
+// espeak-ng fails.
+Talk MakeTalk(const std::vector<std::string>& sentences, const std::vector<double>& pauses,
+              const std::string& voice, int wordsPerMinute, double noise);
+
+// Converts an audio file with sox: `sox from OPTIONS... to`.
+bool Convert(const std::string& from, const std::string& to,
+             const std::vector<std::string>& options = {});
+
+// Writes the first half of a file and a little more, as a download that
+// stopped would leave it. (Half alone would end an MP3 file of constant bit
+// rate right after a frame: a whole, shorter file.)
+bool WriteCutCopy(const std::string& from, const std::string& to);
+
+// Writes a 16-bit PCM mono WAV file with a LIST (INFO) chunk between the
+// format chunk and the data chunk, as many editors write it.
+bool WriteWavWithList(const std::string& path, const Audio& audio);
+
 } // namespace spoken

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "RecordingImporter.h"
+
+class wxEvtHandler;
+
+// The frame's side of one import: the worker thread that runs it and the
+// flag that stops it. The worker never touches a window: what it reports
+// reaches the handlers on the GUI thread through `target`'s event queue
+// (CallAfter), and it reports only a change of stage or a step of 0.5 %, so
+// the queue never floods. Stopping (or destroying this object) cancels the
+// import, which then removes what it had written, and joins the worker.
+class ImportRun
+{
+public:
+    using ProgressHandler = std::function<void(const std::string& stage, double fraction)>;
+    using DoneHandler = std::function<void(const ImportResult& result)>;
+
+    ImportRun() = default;
+    ~ImportRun();
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
+
+    // Starts `request`; false when an import is already running.
+    bool Start(const ImportRequest& request, wxEvtHandler* target, ProgressHandler onProgress,
+               DoneHandler onDone);
+    bool IsActive() const { return m_worker.joinable(); }
+    // Asks the import to stop; its done handler still comes, as cancelled.
+    void Cancel();
+    // Cancels and joins the worker.
+    void Stop();
+
+private:
+    std::thread m_worker;
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
+};

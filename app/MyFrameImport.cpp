@@ -1,0 +1,201 @@
+// Importing a recording: "ファイル" > "取り込み…" and a file dropped on the
+// window. The importer runs on a worker thread behind a progress dialog; the
+// new lesson folder opens when it is done.
+#include "MyFrame.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <wx/app.h>
+#include <wx/dnd.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/listbox.h>
+#include <wx/log.h>
+#include <wx/progdlg.h>
+
+#include "CWavPara.h"
+#include "ImportRun.h"
+#include "RecordingImporter.h"
+#include "Settings.h"
+#include "UpdateMark.h"
+#include "myCanvasPanel.h"
+
+namespace
+{
+
+wxString U8(const std::string& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
+
+std::string PathOf(const wxString& path)
+{
+    return std::string(path.fn_str());
+}
+
+const char* const kFolderKey = "/Import/Folder";
+
+const char* const kAudioWildcard =
+    "音声ファイル|*.wav;*.WAV;*.mp3;*.MP3;*.flac;*.FLAC;*.ogg;*.OGG;*.oga;*.opus;*.aif;*.aiff;"
+    "*.AIF;*.AIFF;*.au;*.caf;*.w64|すべてのファイル|*";
+const char* const kTextWildcard = "テキスト|*.txt;*.TXT|すべてのファイル|*";
+
+// A file dropped on the window is imported; only the first of several.
+class ImportDropTarget : public wxFileDropTarget
+{
+public:
+    explicit ImportDropTarget(MyFrame* frame) : m_frame(frame) {}
+
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override
+    {
+        if (files.empty())
+            return false;
+        // After the drop has ended: the import asks questions in dialogs.
+        m_frame->CallAfter(
+            [frame = m_frame, file = files[0]] { frame->ImportRecordingFile(file); });
+        return true;
+    }
+
+private:
+    MyFrame* m_frame;
+};
+
+} // namespace
+
+void MyFrame::CreateImport()
+{
+    m_importRun = std::make_unique<ImportRun>();
+    // Drops land on whichever of these is under the pointer; each window owns
+    // its target.
+    for (wxWindow* window :
+         {static_cast<wxWindow*>(m_panel), static_cast<wxWindow*>(m_lboxLog),
+          static_cast<wxWindow*>(m_canvasPanelUp), static_cast<wxWindow*>(m_canvasPanel)})
+        window->SetDropTarget(new ImportDropTarget(this));
+}
+
+bool MyFrame::IsImportRunning() const
+{
+    return m_importRun && m_importRun->IsActive();
+}
+
+void MyFrame::OnImport(wxCommandEvent& WXUNUSED(event))
+{
+    const wxString folder = m_settings->ReadString(kFolderKey, m_lastFolder);
+    wxFileDialog dialog(this, U8("取り込む録音を選んでください"), folder, wxEmptyString,
+                        U8(kAudioWildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    ImportRecordingFile(dialog.GetPath());
+}
+
+void MyFrame::ImportRecordingFile(const wxString& audio)
+{
+    if (IsImportRunning() || IsAnalysisRunning()) {
+        wxLogMessage("%s", U8("ほかの処理の実行中は取り込めません。"));
+        return;
+    }
+    const wxString folder = wxFileName(audio).GetPath();
+    m_settings->WriteString(kFolderKey, folder);
+    SaveSettings();
+
+    ImportRequest request;
+    request.audio = PathOf(audio);
+    wxFileDialog transcript(
+        this, U8("スクリプト（英文の UTF-8 テキスト）を選んでください。ないときはキャンセル"),
+        folder, wxEmptyString, U8(kTextWildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (transcript.ShowModal() == wxID_OK) {
+        request.transcript = PathOf(transcript.GetPath());
+        wxFileDialog translation(
+            this, U8("訳（1 行に 1 文）を選んでください。ないときはキャンセル"), folder,
+            wxEmptyString, U8(kTextWildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (translation.ShowModal() == wxID_OK)
+            request.translation = PathOf(translation.GetPath());
+    }
+    StartImport(request);
+}
+
+void MyFrame::StartImport(const ImportRequest& request)
+{
+    if (IsImportRunning())
+        return;
+    wxCommandEvent none;
+    OnStop(none);
+    wxLogMessage("%s", U8("「" + request.audio + "」を取り込みます。"));
+    delete std::exchange(m_importProgress, nullptr);
+    m_importProgress = new wxProgressDialog(
+        U8("取り込み"), U8("録音を読み込んでいます"), 1000, this,
+        wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_REMAINING_TIME);
+    m_importRun->Start(
+        request, this,
+        [this](const std::string& stage, double fraction) { OnImportProgress(stage, fraction); },
+        [this](const ImportResult& result) { OnImportDone(result); });
+}
+
+bool MyFrame::IsClosing()
+{
+    return IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(this);
+}
+
+void MyFrame::OnImportProgress(const std::string& stage, double fraction)
+{
+    // A frame on its way out stops the import as it goes.
+    if (IsClosing())
+        return;
+    // An update of the dialog may let another report through; it is dropped.
+    if (m_importProgress == nullptr || m_updatingProgress)
+        return;
+    bool goOn = true;
+    {
+        const UpdateMark mark(m_updatingProgress);
+        // Never the maximum: there the dialog would wait for the user to close it.
+        const int value = std::min(999, static_cast<int>(fraction * 1000));
+        goOn = m_importProgress->Update(value, U8(stage));
+    }
+    if (!goOn)
+        m_importRun->Cancel();
+}
+
+void MyFrame::OnImportDone(const ImportResult& result)
+{
+    if (IsClosing())
+        return;
+    if (m_updatingProgress) {
+        // Reached through the dialog's update: handled once that has returned.
+        CallAfter([this, result] { OnImportDone(result); });
+        return;
+    }
+    delete std::exchange(m_importProgress, nullptr);
+    m_importRun->Stop();
+    if (!result.ok) {
+        wxLogMessage("%s", U8(result.error));
+        return;
+    }
+    for (const std::string& note : result.notes)
+        wxLogMessage("%s", U8(note));
+    wxLogMessage("%s", U8(ImportSummary(result)));
+    OpenLessonFolder(wxString(result.folder.c_str(), *wxConvFileName));
+}
+
+void MyFrame::LogImportHintForRefusedFile(int openResult)
+{
+    // A file that is missing or could not be held in memory is no matter
+    // for the importer.
+    if (openResult != 1 && CanImport(PathOf(m_wavePath)))
+        wxLogMessage("%s",
+                     U8("このファイルは「ファイル」>「取り込み…」でレッスンに変換できます。"));
+}
+
+void MyFrame::LogImportHintForLongRecording()
+{
+    const CWavPara& wave = *m_wavePara;
+    if (wave.m_totalLength <= wave.m_analysisLength || wave.m_sampleFreq <= 0)
+        return;
+    const double rate = wave.m_sampleFreq;
+    wxLogMessage(
+        U8("録音は %.1f 秒ありますが、使うのは最初の %.1f 秒です。「ファイル」>「取り込み…」で "
+           "9.9 秒までのレッスンに分割できます。"),
+        wave.m_totalLength / rate, wave.m_analysisLength / rate);
+}

@@ -1,0 +1,268 @@
+#include "LessonSplitter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+
+struct SampleSpan {
+    long long start = 0;
+    long long end = 0;
+    long long Length() const { return end - start; }
+};
+
+// The recording as the splitter sees it: frames of the envelope, the
+// threshold that tells sound from pause, the pauses, and the limits in samples.
+class Splitter
+{
+public:
+    Splitter(const LevelEnvelope& envelope, long long total, const SplitOptions& options)
+        : m_levels(envelope.MeanSquares()), m_envelope(envelope), m_total(total),
+          m_frame(envelope.FrameLength()), m_threshold(PauseThreshold(m_levels)),
+          m_pauses(FindPauses(envelope, options.pauses)), m_maxLength(Frames(options.maxSeconds)),
+          m_minLength(Frames(options.minSeconds)), m_margin(Frames(options.marginSeconds)),
+          m_quietFrames(std::max(1LL, Frames(options.quietSeconds) / m_frame))
+    {
+    }
+
+    // The nearest frame boundary (or the end).
+    long long Align(long long sample) const
+    {
+        const long long frames = (sample + m_frame / 2) / m_frame;
+        return std::clamp(frames * m_frame, 0LL, m_total);
+    }
+
+    // `span` without its pause beyond the margin; false when it holds no sound.
+    bool Trim(SampleSpan& span) const
+    {
+        const std::size_t first = static_cast<std::size_t>(span.start / m_frame);
+        const std::size_t end =
+            std::min(m_levels.size(), static_cast<std::size_t>((span.end + m_frame - 1) / m_frame));
+        std::size_t loudFirst = end;
+        std::size_t loudLast = 0;
+        for (std::size_t f = first; f < end; ++f) {
+            if (m_levels[f] > m_threshold) {
+                loudFirst = std::min(loudFirst, f);
+                loudLast = f;
+            }
+        }
+        if (loudFirst == end)
+            return false;
+        const long long soundStart = static_cast<long long>(loudFirst) * m_frame;
+        const long long soundEnd = static_cast<long long>(loudLast + 1) * m_frame;
+        span.start = std::max(span.start, soundStart - m_margin);
+        span.end = std::min({span.end, soundEnd + m_margin, m_total});
+        return span.end > span.start;
+    }
+
+    // Where a span longer than the limit is cut, in order.
+    std::vector<long long> CutsOf(SampleSpan span) const
+    {
+        std::vector<long long> cuts;
+        long long at = span.start;
+        while (span.end - at > m_maxLength) {
+            const long long lo = at + m_minLength;
+            long long hi = at + m_maxLength;
+            if (span.end - m_minLength >= lo)
+                hi = std::min(hi, span.end - m_minLength);
+            long long cut = LongestPauseIn(lo, hi);
+            if (cut < 0)
+                cut = QuietestIn(lo, hi);
+            cuts.push_back(cut);
+            at = cut;
+        }
+        return cuts;
+    }
+
+    long long MaxLength() const { return m_maxLength; }
+    long long MinLength() const { return m_minLength; }
+
+    // The middles of the pauses between sounds (not those at the ends).
+    std::vector<long long> InnerPauseMiddles() const
+    {
+        std::vector<long long> middles;
+        for (const FrameRange& pause : m_pauses)
+            if (pause.first > 0 && pause.end < m_levels.size())
+                middles.push_back(static_cast<long long>((pause.first + pause.end) / 2) * m_frame);
+        return middles;
+    }
+
+private:
+    long long Frames(double seconds) const
+    {
+        const long long frames = std::llround(seconds * m_envelope.SampleRate() / m_frame);
+        return frames * m_frame;
+    }
+
+    // The middle of the longest pause whose middle lies in [lo, hi], or -1.
+    long long LongestPauseIn(long long lo, long long hi) const
+    {
+        long long best = -1;
+        std::size_t bestLength = 0;
+        for (const FrameRange& pause : m_pauses) {
+            const long long middle =
+                static_cast<long long>((pause.first + pause.end) / 2) * m_frame;
+            if (middle >= lo && middle <= hi && pause.end - pause.first > bestLength) {
+                best = middle;
+                bestLength = pause.end - pause.first;
+            }
+        }
+        return best;
+    }
+
+    // The middle of the quietest run of frames between lo and hi.
+    long long QuietestIn(long long lo, long long hi) const
+    {
+        const std::size_t first = static_cast<std::size_t>(lo / m_frame);
+        const std::size_t end = static_cast<std::size_t>(hi / m_frame);
+        const std::size_t quiet =
+            QuietestRun(m_envelope, {first, end}, static_cast<std::size_t>(m_quietFrames));
+        const long long middle =
+            static_cast<long long>(quiet) * m_frame + m_quietFrames * m_frame / 2;
+        return std::clamp(Align(middle), lo, hi);
+    }
+
+    const std::vector<double>& m_levels;
+    const LevelEnvelope& m_envelope;
+    long long m_total;
+    long long m_frame;
+    double m_threshold;
+    std::vector<FrameRange> m_pauses;
+    long long m_maxLength;
+    long long m_minLength;
+    long long m_margin;
+    long long m_quietFrames;
+};
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The script of a passage cut at the words heard nearest `cuts`.
+std::vector<std::string> SplitScript(const Passage& passage, const std::vector<long long>& cuts)
+{
+    std::vector<std::size_t> offsets = {0};
+    std::size_t nextWord = 1; // never before the first word
+    for (long long cut : cuts) {
+        std::size_t best = passage.words.size();
+        for (std::size_t w = nextWord; w < passage.words.size(); ++w) {
+            if (best == passage.words.size() || std::llabs(passage.words[w].sample - cut) <
+                                                    std::llabs(passage.words[best].sample - cut))
+                best = w;
+        }
+        if (best < passage.words.size()) {
+            offsets.push_back(std::max(offsets.back(), passage.words[best].offset));
+            nextWord = best + 1;
+        } else {
+            offsets.push_back(passage.script.size());
+        }
+    }
+    offsets.push_back(passage.script.size());
+    std::vector<std::string> pieces;
+    for (std::size_t i = 0; i + 1 < offsets.size(); ++i)
+        pieces.push_back(Trimmed(passage.script.substr(offsets[i], offsets[i + 1] - offsets[i])));
+    return pieces;
+}
+
+std::string Joined(const std::string& a, const std::string& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return a + " " + b;
+}
+
+} // namespace
+
+std::vector<Passage> PassagesBetweenPauses(const LevelEnvelope& envelope, long long totalSamples,
+                                           const SplitOptions& options)
+{
+    const Splitter splitter(envelope, totalSamples, options);
+    std::vector<Passage> passages;
+    long long start = 0;
+    for (long long middle : splitter.InnerPauseMiddles()) {
+        if (middle > start && middle < totalSamples) {
+            passages.push_back({start, middle, {}, {}, {}});
+            start = middle;
+        }
+    }
+    if (totalSamples > start)
+        passages.push_back({start, totalSamples, {}, {}, {}});
+    return passages;
+}
+
+std::vector<PlannedLesson> PlanLessons(const std::vector<Passage>& passages,
+                                       const LevelEnvelope& envelope, long long totalSamples,
+                                       const SplitOptions& options)
+{
+    const Splitter splitter(envelope, totalSamples, options);
+
+    // Steps 1 and 2: the pieces, each within the limit, with the passage
+    // each comes from.
+    std::vector<std::pair<PlannedLesson, std::size_t>> pieces;
+    for (std::size_t p = 0; p < passages.size(); ++p) {
+        const Passage& passage = passages[p];
+        SampleSpan span{splitter.Align(passage.start), splitter.Align(passage.end)};
+        if (span.Length() <= 0)
+            continue;
+        const SampleSpan whole = span;
+        if (!splitter.Trim(span)) {
+            if (passage.script.empty())
+                continue;
+            span = whole;
+        }
+        const std::vector<long long> cuts = splitter.CutsOf(span);
+        const std::vector<std::string> scripts = SplitScript(passage, cuts);
+        long long start = span.start;
+        for (std::size_t i = 0; i <= cuts.size(); ++i) {
+            SampleSpan piece{start, i < cuts.size() ? cuts[i] : span.end};
+            start = piece.end;
+            if (!splitter.Trim(piece) && scripts[i].empty())
+                continue;
+            pieces.push_back({{piece.start, piece.end, scripts[i], passage.translation}, p});
+        }
+    }
+
+    // Step 3: a lesson shorter than the minimum takes in what follows, and a
+    // short last lesson joins the one before, as far as the limit allows.
+    // A translation is taken once, however many pieces of its passage join.
+    std::vector<PlannedLesson> lessons;
+    std::vector<std::pair<std::size_t, std::size_t>> passagesOf; // first and last, per lesson
+    const auto fits = [&](const PlannedLesson& into, const PlannedLesson& next) {
+        return next.end - into.start <= splitter.MaxLength();
+    };
+    const auto join = [&](std::size_t into, const PlannedLesson& next, std::size_t first,
+                          std::size_t last) {
+        lessons[into].end = next.end;
+        lessons[into].script = Joined(lessons[into].script, next.script);
+        if (first != passagesOf[into].second)
+            lessons[into].translation = Joined(lessons[into].translation, next.translation);
+        passagesOf[into].second = last;
+    };
+    for (auto& [piece, passage] : pieces) {
+        if (!lessons.empty() && lessons.back().end - lessons.back().start < splitter.MinLength() &&
+            fits(lessons.back(), piece)) {
+            join(lessons.size() - 1, piece, passage, passage);
+            continue;
+        }
+        lessons.push_back(std::move(piece));
+        passagesOf.push_back({passage, passage});
+    }
+    if (lessons.size() >= 2) {
+        const std::size_t last = lessons.size() - 1;
+        if (lessons[last].end - lessons[last].start < splitter.MinLength() &&
+            fits(lessons[last - 1], lessons[last])) {
+            const PlannedLesson tail = lessons[last];
+            join(last - 1, tail, passagesOf[last].first, passagesOf[last].second);
+            lessons.pop_back();
+        }
+    }
+    return lessons;
+}

@@ -1,0 +1,239 @@
+#include "TranscriptAligner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "PhraseFinder.h"
+
+namespace
+{
+
+// A model sample at least this loud (16-bit units) is speech.
+constexpr int kModelSpeechLevel = 400;
+
+// One sentence of the model speech, in model samples.
+struct ModelSentence {
+    long long start = 0;
+    long long firstLoud = -1;
+    long long lastLoud = -1;
+    long long end = 0;
+    std::vector<WordMark> words; // samples of the model
+};
+
+// Collects the model speech: its features, where each sentence lies in it
+// and where its words begin. The samples themselves are not kept.
+class ModelSpeech : public SpeechSink
+{
+public:
+    ModelSpeech(int rate, const FeatureOptions& options) : m_features(rate, options) {}
+
+    void BeginSentence()
+    {
+        m_sentences.emplace_back();
+        m_sentences.back().start = m_total;
+    }
+    void EndSentence() { m_sentences.back().end = m_total; }
+    void Silence(long long count)
+    {
+        const std::vector<int16_t> zeros(static_cast<std::size_t>(count), 0);
+        m_features.Add(zeros.data(), zeros.size());
+        m_total += count;
+    }
+
+    void Samples(const int16_t* samples, std::size_t count) override
+    {
+        ModelSentence& sentence = m_sentences.back();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (std::abs(samples[i]) >= kModelSpeechLevel) {
+                const long long at = m_total + static_cast<long long>(i);
+                if (sentence.firstLoud < 0)
+                    sentence.firstLoud = at;
+                sentence.lastLoud = at;
+            }
+        }
+        m_features.Add(samples, count);
+        m_total += static_cast<long long>(count);
+    }
+    void Word(std::size_t byteOffset, long long sample) override
+    {
+        ModelSentence& sentence = m_sentences.back();
+        sentence.words.push_back({byteOffset, sentence.start + sample});
+    }
+    // Stopping is checked between sentences, which are short.
+    bool Cancelled() override { return false; }
+
+    std::vector<ModelSentence>& Sentences() { return m_sentences; }
+    SpectralFeatures& Features() { return m_features; }
+
+private:
+    SpectralFeatures m_features;
+    std::vector<ModelSentence> m_sentences;
+    long long m_total = 0;
+};
+
+// Converts between samples and feature frames of one recording: a frame
+// stands for the middle of its window.
+struct FrameClock {
+    int rate;
+    double hop;
+    int window;
+    std::size_t frames;
+
+    long long SampleOf(std::size_t frame) const
+    {
+        return std::llround(static_cast<double>(frame) * hop * rate) + window / 2;
+    }
+    std::size_t FrameOf(long long sample) const
+    {
+        const double f = std::round((sample - window / 2) / (hop * rate));
+        return static_cast<std::size_t>(std::clamp(f, 0.0, static_cast<double>(frames - 1)));
+    }
+};
+
+// For each frame of the model, the first and the last frame of the
+// recording the path matches with it.
+struct PathIndex {
+    std::vector<std::size_t> first;
+    std::vector<std::size_t> last;
+
+    PathIndex(const std::vector<WarpStep>& path, std::size_t modelFrames)
+        : first(modelFrames, std::numeric_limits<std::size_t>::max()), last(modelFrames, 0)
+    {
+        for (const WarpStep& step : path) {
+            first[step.b] = std::min(first[step.b], step.a);
+            last[step.b] = std::max(last[step.b], step.a);
+        }
+    }
+};
+
+// Chooses where the recording is cut between two sentences.
+class CutFinder
+{
+public:
+    CutFinder(const LevelEnvelope& envelope, double searchSeconds)
+        : m_envelope(envelope), m_frame(envelope.FrameLength()),
+          m_search(std::llround(searchSeconds * envelope.SampleRate())),
+          m_pauses(FindPauses(envelope))
+    {
+    }
+
+    // The middle of the pause nearest `estimate` (within the search reach)
+    // that lies after `after`; else the middle of the quietest 20 ms near
+    // the estimate, with `placed` false.
+    long long Cut(long long estimate, long long after, bool& placed) const
+    {
+        long long best = -1;
+        long long bestDistance = m_search + 1;
+        for (const FrameRange& pause : m_pauses) {
+            const long long start = static_cast<long long>(pause.first) * m_frame;
+            const long long end = static_cast<long long>(pause.end) * m_frame;
+            const long long middle =
+                static_cast<long long>((pause.first + pause.end) / 2) * m_frame;
+            if (middle <= after)
+                continue;
+            const long long distance =
+                estimate < start ? start - estimate : (estimate > end ? estimate - end : 0);
+            if (distance < bestDistance) {
+                best = middle;
+                bestDistance = distance;
+            }
+        }
+        placed = best >= 0;
+        if (placed)
+            return best;
+        const long long reach = m_envelope.SampleRate() / 10;
+        const std::size_t first =
+            static_cast<std::size_t>(std::max(0LL, estimate - reach) / m_frame);
+        const std::size_t end = static_cast<std::size_t>((estimate + reach) / m_frame);
+        const std::size_t quiet = QuietestRun(m_envelope, {first, end}, 2);
+        return std::max(after, static_cast<long long>(quiet + 1) * m_frame);
+    }
+
+private:
+    const LevelEnvelope& m_envelope;
+    long long m_frame;
+    long long m_search;
+    std::vector<FrameRange> m_pauses;
+};
+
+} // namespace
+
+bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence features,
+                     const LevelEnvelope& envelope, long long totalSamples,
+                     const AlignOptions& options, const AlignProgress& progress,
+                     std::vector<SentencePlacement>& placements, std::string& error)
+{
+    error.clear();
+    placements.clear();
+    SpeechSynthesizer synthesizer(options.speech);
+    if (!synthesizer.Ready()) {
+        error = synthesizer.Error();
+        return false;
+    }
+    const int modelRate = synthesizer.SampleRate();
+    ModelSpeech model(modelRate, options.features);
+    const long long gap = std::llround(options.gapSeconds * modelRate);
+    model.Silence(gap);
+    for (std::size_t k = 0; k < sentences.size(); ++k) {
+        if (!progress(0.85 * k / sentences.size()))
+            return false;
+        model.BeginSentence();
+        if (!synthesizer.Speak(sentences[k], model)) {
+            error = synthesizer.Error();
+            return false;
+        }
+        model.EndSentence();
+        model.Silence(gap);
+    }
+    model.Features().Finish();
+    FeatureSequence modelFeatures = model.Features().TakeFeatures();
+    if (!progress(0.85))
+        return false;
+    if (features.Frames() == 0 || modelFeatures.Frames() == 0) {
+        error = "録音が短すぎて、スクリプトの文の位置を合わせられません。";
+        return false;
+    }
+    NormaliseFeatures(features);
+    NormaliseFeatures(modelFeatures);
+    const std::vector<WarpStep> path = WarpPath(features, modelFeatures, options.warp);
+    const PathIndex index(path, modelFeatures.Frames());
+
+    const int rate = envelope.SampleRate();
+    const FrameClock real{rate, options.features.hopSeconds,
+                          SpectralFeatures::WindowLengthFor(rate, options.features),
+                          features.Frames()};
+    const FrameClock spoken{modelRate, options.features.hopSeconds,
+                            SpectralFeatures::WindowLengthFor(modelRate, options.features),
+                            modelFeatures.Frames()};
+    const auto toRecording = [&](long long modelSample) {
+        return std::min(totalSamples, real.SampleOf(index.first[spoken.FrameOf(modelSample)]));
+    };
+
+    const CutFinder cuts(envelope, options.searchSeconds);
+    const std::vector<ModelSentence>& modelSentences = model.Sentences();
+    long long previous = 0;
+    for (std::size_t k = 0; k < modelSentences.size(); ++k) {
+        const ModelSentence& s = modelSentences[k];
+        SentencePlacement placement;
+        for (const WordMark& word : s.words)
+            placement.words.push_back({word.offset, toRecording(word.sample)});
+        if (k + 1 == modelSentences.size()) {
+            placement.end = totalSamples;
+        } else {
+            // The silence between this sentence's last sound and the next
+            // one's first, carried over to the recording.
+            const ModelSentence& next = modelSentences[k + 1];
+            const long long gapStart = s.lastLoud >= 0 ? s.lastLoud : s.end;
+            const long long gapEnd = next.firstLoud >= 0 ? next.firstLoud : next.start;
+            const long long from = real.SampleOf(index.last[spoken.FrameOf(gapStart)]);
+            const long long to = real.SampleOf(index.first[spoken.FrameOf(gapEnd)]);
+            const long long estimate = std::min(totalSamples, (from + to) / 2);
+            placement.end = std::min(totalSamples, cuts.Cut(estimate, previous, placement.placed));
+        }
+        previous = placement.end;
+        placements.push_back(std::move(placement));
+    }
+    return progress(1.0);
+}

@@ -1,0 +1,216 @@
+#include "SpectralFeatures.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "FftTables.h"
+
+namespace
+{
+
+double MelOf(double hz)
+{
+    return 2595.0 * std::log10(1.0 + hz / 700.0);
+}
+
+double HzOf(double mel)
+{
+    return 700.0 * (std::pow(10.0, mel / 2595.0) - 1.0);
+}
+
+int WindowFor(int sampleRate, double minSeconds)
+{
+    int n = 4;
+    while (n < sampleRate * minSeconds)
+        n *= 2;
+    return n;
+}
+
+// The level of an empty band: far below anything a 16-bit recording holds,
+// so that digital silence is simply "very quiet".
+constexpr double kEnergyFloor = 1e-12;
+
+} // namespace
+
+MelFilterbank::MelFilterbank(int fftSize, int sampleRate, int bands, double lowHz, double highHz)
+{
+    const double nyquist = sampleRate / 2.0;
+    highHz = std::min(highHz, nyquist);
+    lowHz = std::min(lowHz, highHz);
+    const double lowMel = MelOf(lowHz);
+    const double step = (MelOf(highHz) - lowMel) / (bands + 1);
+    const double binHz = static_cast<double>(sampleRate) / fftSize;
+    const int lastBin = fftSize / 2;
+    for (int b = 0; b < bands; ++b) {
+        const double left = HzOf(lowMel + step * b);
+        const double centre = HzOf(lowMel + step * (b + 1));
+        const double right = HzOf(lowMel + step * (b + 2));
+        Band band;
+        band.firstBin = std::max(0, static_cast<int>(std::ceil(left / binHz)));
+        for (int k = band.firstBin; k <= lastBin && k * binHz < right; ++k) {
+            const double hz = k * binHz;
+            const double w =
+                hz <= centre ? (hz - left) / (centre - left) : (right - hz) / (right - centre);
+            band.weights.push_back(std::max(0.0, w));
+        }
+        // A band narrower than a bin still takes the bin nearest its centre,
+        // so that no band is always empty at a low rate or a short window.
+        if (band.weights.empty() ||
+            *std::max_element(band.weights.begin(), band.weights.end()) == 0.0) {
+            band.firstBin = std::min(lastBin, static_cast<int>(std::lround(centre / binHz)));
+            band.weights.assign(1, 1.0);
+        }
+        m_bands.push_back(std::move(band));
+    }
+}
+
+void MelFilterbank::Apply(const double* power, double* energies) const
+{
+    for (std::size_t b = 0; b < m_bands.size(); ++b) {
+        const Band& band = m_bands[b];
+        double sum = 0.0;
+        for (std::size_t i = 0; i < band.weights.size(); ++i)
+            sum += band.weights[i] * power[band.firstBin + static_cast<int>(i)];
+        energies[b] = sum;
+    }
+}
+
+SpectralFeatures::SpectralFeatures(int sampleRate, const FeatureOptions& options)
+    : m_sampleRate(std::max(sampleRate, 1)), m_options(options),
+      m_window(WindowFor(m_sampleRate, options.minWindowSeconds)),
+      m_filterbank(m_window, m_sampleRate, options.bands, options.lowHz, options.highHz)
+{
+    m_features.dims = options.coefficients;
+    m_features.hopSeconds = options.hopSeconds;
+    m_re.resize(m_window);
+    m_im.resize(m_window);
+    m_power.resize(m_window / 2 + 1);
+    m_energies.resize(options.bands);
+    m_cosines.resize(static_cast<std::size_t>(options.coefficients) * options.bands);
+    for (int c = 0; c < options.coefficients; ++c)
+        for (int b = 0; b < options.bands; ++b)
+            m_cosines[static_cast<std::size_t>(c) * options.bands + b] =
+                std::cos(M_PI * c * (b + 0.5) / options.bands);
+    TablesFor(m_window); // built here rather than on the first frame
+}
+
+int SpectralFeatures::WindowLengthFor(int sampleRate, const FeatureOptions& options)
+{
+    return WindowFor(std::max(sampleRate, 1), options.minWindowSeconds);
+}
+
+long long SpectralFeatures::FrameStart(std::size_t frame) const
+{
+    return std::llround(static_cast<double>(frame) * m_options.hopSeconds * m_sampleRate);
+}
+
+template <typename T>
+void SpectralFeatures::AddSamples(const T* samples, std::size_t count, double scale)
+{
+    // In pieces, so that the pending buffer stays a few windows long however
+    // large the blocks are.
+    const std::size_t piece = static_cast<std::size_t>(m_window) * 8;
+    for (std::size_t at = 0; at < count; at += piece) {
+        const std::size_t n = std::min(piece, count - at);
+        for (std::size_t i = 0; i < n; ++i)
+            m_pending.push_back(static_cast<float>(samples[at + i] * scale));
+        m_received += static_cast<long long>(n);
+        ComputeReadyFrames(false);
+    }
+}
+
+void SpectralFeatures::Add(const float* samples, std::size_t count)
+{
+    AddSamples(samples, count, 1.0);
+}
+
+void SpectralFeatures::Add(const int16_t* samples, std::size_t count)
+{
+    AddSamples(samples, count, 1.0 / 32768.0);
+}
+
+void SpectralFeatures::Finish()
+{
+    ComputeReadyFrames(true);
+    m_pending.clear();
+    m_pendingStart = m_received;
+}
+
+FeatureSequence SpectralFeatures::TakeFeatures()
+{
+    FeatureSequence taken = std::move(m_features);
+    m_features = FeatureSequence();
+    m_features.dims = taken.dims;
+    m_features.hopSeconds = taken.hopSeconds;
+    return taken;
+}
+
+void SpectralFeatures::ComputeReadyFrames(bool finishing)
+{
+    std::vector<float> padded;
+    for (;;) {
+        const long long start = FrameStart(m_features.Frames());
+        if (start >= m_received || (!finishing && start + m_window > m_received))
+            break;
+        const std::size_t offset = static_cast<std::size_t>(start - m_pendingStart);
+        if (start + m_window <= m_received) {
+            ComputeFrame(m_pending.data() + offset);
+        } else {
+            padded.assign(m_window, 0.0f);
+            std::copy(m_pending.begin() + static_cast<std::ptrdiff_t>(offset), m_pending.end(),
+                      padded.begin());
+            ComputeFrame(padded.data());
+        }
+    }
+    // Drop what no later frame needs.
+    const long long keepFrom = std::min(FrameStart(m_features.Frames()), m_received);
+    const std::size_t drop = static_cast<std::size_t>(keepFrom - m_pendingStart);
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(drop));
+    m_pendingStart = keepFrom;
+}
+
+void SpectralFeatures::ComputeFrame(const float* samples)
+{
+    const FftTables& tables = TablesFor(m_window);
+    for (int i = 0; i < m_window; ++i) {
+        m_re[i] = samples[i] * tables.hammingWindow[i];
+        m_im[i] = 0.0;
+    }
+    FftWithTables(tables, m_re.data(), m_im.data(), false);
+    for (int k = 0; k <= m_window / 2; ++k)
+        m_power[k] = m_re[k] * m_re[k] + m_im[k] * m_im[k];
+    m_filterbank.Apply(m_power.data(), m_energies.data());
+    const int bands = m_options.bands;
+    std::transform(m_energies.begin(), m_energies.end(), m_energies.begin(),
+                   [](double e) { return std::log(e + kEnergyFloor); });
+    for (int c = 0; c < m_options.coefficients; ++c) {
+        const double* row = m_cosines.data() + static_cast<std::size_t>(c) * bands;
+        double sum = 0.0;
+        for (int b = 0; b < bands; ++b)
+            sum += row[b] * m_energies[b];
+        m_features.values.push_back(static_cast<float>(sum));
+    }
+}
+
+void NormaliseFeatures(FeatureSequence& features)
+{
+    const std::size_t frames = features.Frames();
+    if (frames == 0)
+        return;
+    for (int d = 0; d < features.dims; ++d) {
+        double sum = 0.0;
+        double squares = 0.0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            const double v = features.Frame(i)[d];
+            sum += v;
+            squares += v * v;
+        }
+        const double mean = sum / frames;
+        const double variance = std::max(0.0, squares / frames - mean * mean);
+        const double scale = variance > 1e-12 ? 1.0 / std::sqrt(variance) : 0.0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            float& v = features.values[i * features.dims + d];
+            v = static_cast<float>((v - mean) * scale);
+        }
+    }
+}

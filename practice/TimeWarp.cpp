@@ -1,0 +1,165 @@
+#include "TimeWarp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+
+namespace
+{
+
+// The cells searched: for each frame i of the first sequence, the frames
+// [lo[i], hi[i]) of the second. Both bounds never decrease, lo[0] is 0,
+// hi[last] is the second sequence's length, and lo[i] <= hi[i - 1], so every
+// cell of the band can be reached from (0, 0).
+struct Band {
+    std::vector<std::size_t> lo;
+    std::vector<std::size_t> hi;
+};
+
+// Where the best path into a cell came from.
+enum Step : std::uint8_t { kStart, kFromA, kFromB, kFromBoth };
+
+double Distance(const float* x, const float* y, int dims)
+{
+    double sum = 0.0;
+    for (int d = 0; d < dims; ++d) {
+        const double diff = static_cast<double>(x[d]) - y[d];
+        sum += diff * diff;
+    }
+    return std::sqrt(sum);
+}
+
+FeatureSequence Halved(const FeatureSequence& s)
+{
+    FeatureSequence half;
+    half.dims = s.dims;
+    half.hopSeconds = s.hopSeconds * 2;
+    const std::size_t frames = s.Frames();
+    half.values.reserve((frames + 1) / 2 * s.dims);
+    for (std::size_t i = 0; i < frames; i += 2) {
+        const float* x = s.Frame(i);
+        const float* y = i + 1 < frames ? s.Frame(i + 1) : x;
+        for (int d = 0; d < s.dims; ++d)
+            half.values.push_back(0.5f * (x[d] + y[d]));
+    }
+    return half;
+}
+
+Band FullBand(std::size_t n, std::size_t m)
+{
+    return {std::vector<std::size_t>(n, 0), std::vector<std::size_t>(n, m)};
+}
+
+// The band around a path found on the halved sequences.
+Band Project(const std::vector<WarpStep>& coarse, std::size_t n, std::size_t m, std::size_t radius)
+{
+    std::vector<std::size_t> first(n, m);
+    std::vector<std::size_t> last(n, 0);
+    for (const WarpStep& step : coarse) {
+        for (std::size_t i = 2 * step.a; i < std::min(n, 2 * step.a + 2); ++i) {
+            first[i] = std::min(first[i], std::min(2 * step.b, m - 1));
+            last[i] = std::max(last[i], std::min(2 * step.b + 1, m - 1));
+        }
+    }
+    Band band;
+    band.lo.resize(n);
+    band.hi.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t from = first[i >= radius ? i - radius : 0];
+        const std::size_t to = last[std::min(n - 1, i + radius)];
+        band.lo[i] = from >= radius ? from - radius : 0;
+        band.hi[i] = std::min(m, to + radius + 1);
+    }
+    band.lo[0] = 0;
+    band.hi[n - 1] = m;
+    return band;
+}
+
+std::vector<WarpStep> AlignInBand(const FeatureSequence& a, const FeatureSequence& b,
+                                  const Band& band)
+{
+    const std::size_t n = a.Frames();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::size_t> rowStart(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        rowStart[i + 1] = rowStart[i] + (band.hi[i] - band.lo[i]);
+    std::vector<std::uint8_t> steps(rowStart[n]);
+    std::vector<double> previous;
+    std::vector<double> current;
+    std::size_t prevLo = 0;
+    std::size_t prevHi = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t lo = band.lo[i];
+        const std::size_t hi = band.hi[i];
+        current.assign(hi - lo, inf);
+        std::uint8_t* rowSteps = steps.data() + rowStart[i];
+        for (std::size_t j = lo; j < hi; ++j) {
+            double best = inf;
+            std::uint8_t from = kStart;
+            if (i == 0 && j == 0) {
+                best = 0.0;
+            } else {
+                if (i > 0 && j > 0 && j - 1 >= prevLo && j - 1 < prevHi &&
+                    previous[j - 1 - prevLo] < best) {
+                    best = previous[j - 1 - prevLo];
+                    from = kFromBoth;
+                }
+                if (i > 0 && j >= prevLo && j < prevHi && previous[j - prevLo] < best) {
+                    best = previous[j - prevLo];
+                    from = kFromA;
+                }
+                if (j > lo && current[j - 1 - lo] < best) {
+                    best = current[j - 1 - lo];
+                    from = kFromB;
+                }
+            }
+            current[j - lo] = best + Distance(a.Frame(i), b.Frame(j), a.dims);
+            rowSteps[j - lo] = from;
+        }
+        previous.swap(current);
+        prevLo = lo;
+        prevHi = hi;
+    }
+
+    std::vector<WarpStep> path;
+    std::size_t i = n - 1;
+    std::size_t j = b.Frames() - 1;
+    for (;;) {
+        path.push_back({i, j});
+        const std::uint8_t from = steps[rowStart[i] + (j - band.lo[i])];
+        if (from == kStart)
+            break;
+        if (from != kFromB)
+            --i;
+        if (from != kFromA)
+            --j;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+} // namespace
+
+std::vector<WarpStep> WarpPath(const FeatureSequence& a, const FeatureSequence& b,
+                               const WarpOptions& options)
+{
+    const std::size_t n = a.Frames();
+    const std::size_t m = b.Frames();
+    if (n == 0 || m == 0 || a.dims != b.dims)
+        return {};
+    const std::size_t full = std::max<std::size_t>(options.fullSize, 2);
+    if (n * m <= full * full || n <= 2 || m <= 2)
+        return AlignInBand(a, b, FullBand(n, m));
+    const std::vector<WarpStep> coarse = WarpPath(Halved(a), Halved(b), options);
+    return AlignInBand(a, b, Project(coarse, n, m, options.radius));
+}
+
+double PathCost(const FeatureSequence& a, const FeatureSequence& b,
+                const std::vector<WarpStep>& path)
+{
+    return std::accumulate(path.begin(), path.end(), 0.0, [&](double sum, const WarpStep& step) {
+        return sum + Distance(a.Frame(step.a), b.Frame(step.b), a.dims);
+    });
+}

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <wx/dnd.h>
+#include <wx/panel.h>
+#include <wx/progdlg.h>
+
+#include "FrameTestSupport.h"
+#include "ImportRun.h"
+#include "RecordingFixture.h"
+#include "RecordingImporter.h"
+#include "SpokenAudio.h"
+#include "myCanvasPanel.h"
+
+namespace
+{
+
+class ImportCommand : public RecordingFixture
+{
+protected:
+    void SetUp() override
+    {
+        RecordingFixture::SetUp();
+        // Two phrases at 8 kHz in stereo: as it is, the program cannot play it.
+        const spoken::Talk talk = spoken::MakeTalk({"Where is the station?", "It is over there."},
+                                                   {0.4, 0.6, 0.4}, "en-us", 150, 10.0);
+        ASSERT_FALSE(talk.audio.samples.empty()) << "espeak-ng did not speak";
+        ASSERT_TRUE(spoken::WriteWav(PathOf("talk-22k.wav"), talk.audio));
+        ASSERT_TRUE(
+            spoken::Convert(PathOf("talk-22k.wav"), PathOf("talk.wav"), {"-r", "8000", "-c", "2"}));
+        // Ten minutes of a steady tone: long enough to be stopped half-way.
+        ASSERT_TRUE(spoken::Run(
+            {"sox", "-n", "-r", "8000", PathOf("long.wav"), "synth", "600", "sine", "300"}));
+    }
+
+    bool WaitForImport() const
+    {
+        return PumpUntil([this] { return !m_frame->IsImportRunning(); }, 60000);
+    }
+
+    // What the folder holds, but the sound device's output file.
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            names.insert(entry.path().filename().string());
+        names.erase("device.raw");
+        return names;
+    }
+
+    bool Logged(const wxString& text) const
+    {
+        for (const wxString& line : LogTexts(*m_frame))
+            if (line.Contains(text))
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(ImportCommand, ImportsARecordingAndOpensItsLessons)
+{
+    m_frame->StartImport({PathOf("talk.wav"), "", "", ""});
+    ASSERT_TRUE(WaitForImport());
+    PumpEvents(300);
+
+    const wxString folder = wxString::FromUTF8(PathOf("talk").c_str());
+    EXPECT_EQ(m_frame->m_lessonFolder, folder);
+    EXPECT_EQ(m_frame->m_lessonList.size(), 2u);
+    EXPECT_EQ(m_frame->m_lessonIndex, 0);
+    EXPECT_TRUE(m_frame->IsRecordingReady());
+    EXPECT_EQ(m_frame->m_importProgress, nullptr);
+    EXPECT_TRUE(Logged(U8("スクリプトがないので")));
+    EXPECT_TRUE(Logged(U8("2 個のレッスン（合計 ")));
+    EXPECT_TRUE(Logged("Selected path: " + folder));
+    // The first lesson plays at once.
+    EXPECT_TRUE(PumpUntil([this] { return DeviceBytes() > 0; }, 5000));
+}
+
+TEST_F(ImportCommand, ADroppedFileAsksForItsTranscriptThenImports)
+{
+    auto* target = dynamic_cast<wxFileDropTarget*>(m_frame->m_panel->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    for (wxWindow* window : {static_cast<wxWindow*>(m_frame->m_canvasPanel),
+                             static_cast<wxWindow*>(m_frame->m_canvasPanelUp),
+                             static_cast<wxWindow*>(m_frame->m_lboxLog)})
+        EXPECT_NE(dynamic_cast<wxFileDropTarget*>(window->GetDropTarget()), nullptr);
+
+    ModalDialogRecorder dialogs(wxID_CANCEL); // no transcript
+    wxArrayString files;
+    files.Add(wxString::FromUTF8(PathOf("talk.wav").c_str()));
+    EXPECT_TRUE(target->OnDropFiles(10, 10, files));
+    const wxString folder = wxString::FromUTF8(PathOf("talk").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_lessonFolder == folder; }, 30000))
+        << testing::PrintToString(LogTexts(*m_frame));
+    ASSERT_EQ(dialogs.m_shown.size(), 1u);
+    EXPECT_TRUE(dialogs.m_shown[0].message.Contains(U8("スクリプト")));
+}
+
+TEST_F(ImportCommand, CancelInTheProgressDialogLeavesNothing)
+{
+    const auto before = Names();
+    m_frame->StartImport({PathOf("long.wav"), "", "", ""});
+    ASSERT_NE(m_frame->m_importProgress, nullptr);
+    wxWindow* cancel = m_frame->m_importProgress->FindWindow(wxID_CANCEL);
+    ASSERT_NE(cancel, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+    click.SetEventObject(cancel);
+    cancel->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(WaitForImport());
+    PumpEvents(100);
+
+    EXPECT_TRUE(Logged(U8("取り込みを中止しました。")));
+    EXPECT_EQ(m_frame->m_importProgress, nullptr);
+    EXPECT_TRUE(m_frame->m_lessonFolder.empty());
+    EXPECT_EQ(Names(), before);
+}
+
+TEST_F(ImportCommand, ClosingTheWindowStopsTheImport)
+{
+    const auto before = Names();
+    MyFrame* other = MyApp::StartMainFrame();
+    other->StartImport({PathOf("long.wav"), "", "", ""});
+    EXPECT_TRUE(other->IsImportRunning());
+    PumpEvents(100);
+    other->Destroy();
+    PumpEvents(200);
+    EXPECT_EQ(Names(), before);
+}
