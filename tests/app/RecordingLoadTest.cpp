@@ -83,7 +83,9 @@ TEST_F(LongRecording, LoadsWhileTheWindowAnswers)
     EXPECT_EQ(NewLogLines(),
               (std::vector<wxString>{
                   wxString::FromUTF8(PathOf("a.wav").c_str()) + U8(" を読み込みます。"), kRefused,
-                  kRefused, kRefused, U8("パラメータを表示します。")}));
+                  kRefused, kRefused, U8("パラメータを表示します。"),
+                  U8("録音は 100.0 秒ありますが、使うのは最初の 10.0 秒です。「ファイル」>"
+                     "「取り込み…」で 9.9 秒までのレッスンに分割できます。")}));
     EXPECT_EQ(m_frame->m_wavePara->m_maxSample, 30001);
     EXPECT_EQ(m_frame->m_wavePara->m_minSample, -30002);
     EXPECT_EQ(m_frame->m_canvasPanelUp->m_waveTop, 30001.0);
