@@ -26,8 +26,7 @@ wxString SourceTreeOf(const wxString& exePath)
         if (!marker.FileExists() || !file.Open(marker.GetFullPath()) || file.GetLineCount() == 0)
             continue;
         wxFileName source = wxFileName::DirName(file.GetFirstLine().Trim().Trim(false));
-        source.MakeAbsolute(folder.GetPath());
-        source.Normalize(wxPATH_NORM_DOTS);
+        source.Normalize(wxPATH_NORM_ABSOLUTE | wxPATH_NORM_DOTS, folder.GetPath());
         return source.GetPath();
     }
     return wxString();
@@ -37,8 +36,7 @@ wxString SourceTreeOf(const wxString& exePath)
 wxString UnderPrefix(const wxString& prefix, const wxString& relative)
 {
     wxFileName folder = wxFileName::DirName(relative);
-    folder.MakeAbsolute(prefix);
-    folder.Normalize(wxPATH_NORM_DOTS);
+    folder.Normalize(wxPATH_NORM_ABSOLUTE | wxPATH_NORM_DOTS, prefix);
     return folder.GetPath();
 }
 
