@@ -3,9 +3,8 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
-#ifndef QUILLABY_USER_GUIDE
-#define QUILLABY_USER_GUIDE "docs/index.html"
-#endif
+#include "InstallPaths.h"
+
 #ifndef QUILLABY_VERSION
 #define QUILLABY_VERSION "1.0.0"
 #endif
@@ -28,7 +27,7 @@ wxString HomePageUrl()
     wxString url;
     if (wxGetEnv("QUILLABY_HOME_PAGE", &url) && !url.empty())
         return url;
-    return wxFileName::FileNameToURL(wxFileName(wxString::FromUTF8(QUILLABY_USER_GUIDE)));
+    return wxFileName::FileNameToURL(wxFileName(InstallPaths::ForThisProgram().UserGuide()));
 }
 
 wxString MakerLine()

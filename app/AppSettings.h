@@ -4,7 +4,7 @@
 
 // The maker's name and home page, kept in one place. The address may be
 // overridden with the environment variable QUILLABY_HOME_PAGE; by default it
-// is the user guide shipped with the program.
+// is the user guide shipped with the program (InstallPaths says where).
 namespace AppSettings
 {
 wxString MakerNameJapanese();

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include <wx/filename.h>
 #include <wx/log.h>
 
 #include "CSound.h"
 #include "CanvasColours.h"
+#include "CommandLine.h"
 #include "MyFrame.h"
 #include "myCanvasPanel.h"
 
@@ -25,15 +25,27 @@ MyFrame* MyApp::StartMainFrame()
     return frame;
 }
 
+void MyApp::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    CommandLine::Describe(parser);
+}
+
+bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser)
+{
+    m_startFolder = CommandLine::Folder(parser);
+    return true;
+}
+
 bool MyApp::OnInit()
 {
+    if (!wxApp::OnInit()) // parses the command line
+        return false;
     MyFrame* frame = StartMainFrame();
-    // An optional folder on the command line opens as if chosen in the folder dialog.
-    if (argc > 1) {
-        wxFileName folder = wxFileName::DirName(argv[1]);
-        folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
-        frame->OpenLessonFolder(folder.GetPath());
-    }
+    // No folder given: the window starts empty.
+    if (m_startFolder.empty())
+        return true;
+    // A folder on the command line opens as if chosen in the folder dialog.
+    frame->OpenLessonFolder(m_startFolder);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/string.h>
 #include <wx/thread.h>
 
 class MyFrame;
@@ -10,6 +11,10 @@ class MyApp : public wxApp
 public:
     bool OnInit() override;
     int OnExit() override;
+    // The command line as CommandLine describes it; main() has already
+    // answered --help, --version and bad usage.
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
     // The start-up sequence: create and show the frame, blank both canvases,
     // mark the lower one as the popup-menu canvas, start the random generator.
@@ -17,6 +22,10 @@ public:
 
     // Held by the main thread while a time-frequency analysis runs.
     wxCriticalSection m_analysisLock;
+
+private:
+    // The lesson folder named on the command line, absolute, or empty.
+    wxString m_startFolder;
 };
 
 wxDECLARE_APP(MyApp);

@@ -20,9 +20,9 @@ wxString XdgFolder(const char* variable, const char* fallbackUnderHome)
     wxString folder;
     if (wxGetEnv(variable, &folder) && wxIsAbsolutePath(folder))
         return folder;
-    wxFileName home = wxFileName::DirName(wxGetHomeDir());
-    home.AppendDir(fallbackUnderHome);
-    return home.GetPath();
+    // The fallback may hold several components (".local/share"), which
+    // AppendDir refuses.
+    return wxFileName::DirName(wxGetHomeDir() + "/" + fallbackUnderHome).GetPath();
 }
 
 // A settings file is UTF-8 text of blank lines, comments, [groups] and

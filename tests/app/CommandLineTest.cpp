@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/cmdline.h>
+#include <wx/filename.h>
+
+#include "AppSettings.h"
+#include "CommandLine.h"
+
+namespace
+{
+
+// argv for the parser: the program name, then the arguments.
+class Arguments
+{
+public:
+    explicit Arguments(std::vector<std::string> args) : m_args(std::move(args))
+    {
+        m_args.insert(m_args.begin(), "quillaby");
+        for (std::string& arg : m_args)
+            m_argv.push_back(arg.data());
+        m_argv.push_back(nullptr);
+    }
+    int Count() const { return static_cast<int>(m_args.size()); }
+    char** Values() { return m_argv.data(); }
+
+private:
+    std::vector<std::string> m_args;
+    std::vector<char*> m_argv;
+};
+
+struct EarlyCase {
+    std::vector<std::string> args;
+    bool runGui;
+    int status;
+    std::vector<std::string> textHas;
+};
+
+TEST(CommandLine, AnswersHelpVersionAndBadUsageBeforeTheGui)
+{
+    const std::string version = "Quillaby " + AppSettings::ProgramVersion().ToStdString() + "\n";
+    const EarlyCase cases[] = {
+        {{}, true, 0, {}},
+        {{"lessons"}, true, 0, {}},
+        {{"--", "--help"}, true, 0, {}}, // a folder named --help
+        {{"--display=:5", "lessons"}, true, 0, {}},
+        {{"--help"}, false, 0, {"Usage: quillaby", "--version", "FOLDER"}},
+        {{"-h", "lessons"}, false, 0, {"Usage: quillaby"}},
+        {{"--version"}, false, 0, {version}},
+        {{"--bogus"}, false, 2, {"bogus", "Usage: quillaby"}},
+        {{"-x", "lessons"}, false, 2, {"'x'", "Usage: quillaby"}},
+        {{"one", "two"}, false, 2, {"two", "Usage: quillaby"}},
+    };
+    for (const EarlyCase& c : cases) {
+        Arguments args(c.args);
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CommandLine::EarlyAnswer answer =
+            CommandLine::AnswerEarly(args.Count(), args.Values());
+        EXPECT_EQ(answer.runGui, c.runGui);
+        EXPECT_EQ(answer.status, c.status);
+        for (const std::string& part : c.textHas) {
+            EXPECT_NE(answer.text.ToStdString().find(part), std::string::npos) << answer.text;
+        }
+        if (c.textHas.empty()) {
+            EXPECT_TRUE(answer.text.empty());
+        }
+    }
+}
+
+TEST(CommandLine, FolderIsMadeAbsoluteAndEmptyWhenNoneIsGiven)
+{
+    Arguments withFolder({"a/../lessons"});
+    wxCmdLineParser parser(withFolder.Count(), withFolder.Values());
+    CommandLine::Describe(parser);
+    ASSERT_EQ(parser.Parse(false), 0);
+    EXPECT_EQ(CommandLine::Folder(parser), wxFileName::GetCwd() + "/lessons");
+
+    Arguments none({});
+    wxCmdLineParser empty(none.Count(), none.Values());
+    CommandLine::Describe(empty);
+    ASSERT_EQ(empty.Parse(false), 0);
+    EXPECT_TRUE(CommandLine::Folder(empty).empty());
+}
+
+} // namespace
