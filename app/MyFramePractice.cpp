@@ -182,23 +182,28 @@ void MyFrame::OnPlayAgain(wxCommandEvent&)
 void MyFrame::OnRepeatCount(wxCommandEvent& event)
 {
     const int index = event.GetId() - ID_REPEAT_1;
-    if (index < 0 || index >= 5)
-        return;
-    m_playChoices.SetRepeats(kRepeatCounts[index]);
-    // A key press does not move the radio mark by itself.
+    if (index >= 0 && index < 5 && !RefuseWithoutRecording()) {
+        m_playChoices.SetRepeats(kRepeatCounts[index]);
+        PlaybackChoicesChanged();
+    }
+    // A key press does not move the radio mark by itself, and a refused
+    // choice must not leave it moved.
     if (wxMenuBar* bar = GetMenuBar())
-        bar->Check(event.GetId(), true);
-    PlaybackChoicesChanged();
+        bar->Check(RepeatItemId(m_playChoices.Repeats()), true);
 }
 
 void MyFrame::OnRepeatPause(wxCommandEvent&)
 {
+    if (RefuseWithoutRecording())
+        return;
     m_playChoices.CyclePause();
     PlaybackChoicesChanged();
 }
 
 void MyFrame::OnSlower(wxCommandEvent&)
 {
+    if (RefuseWithoutRecording())
+        return;
     if (!m_playChoices.Slower())
         wxLogMessage("%s", U8("これ以上遅くできません（50 %）。"));
     PlaybackChoicesChanged();
@@ -206,6 +211,8 @@ void MyFrame::OnSlower(wxCommandEvent&)
 
 void MyFrame::OnFaster(wxCommandEvent&)
 {
+    if (RefuseWithoutRecording())
+        return;
     if (!m_playChoices.Faster())
         wxLogMessage("%s", U8("これ以上速くできません（100 %）。"));
     PlaybackChoicesChanged();
