@@ -131,8 +131,9 @@ void MyFrame::PlayRange(wxCommandEvent&)
     const int64_t total = m_playProgram.TotalFrames();
     const int64_t timed = total >= 0 ? total : m_playProgram.PassFrames();
     m_refreshTimerStreamPlay->Start(
-        PlaybackTicker::EndTimerMs(static_cast<int>(std::min<int64_t>(timed, std::numeric_limits<int>::max())),
-                                   sampleFreq),
+        PlaybackTicker::EndTimerMs(
+            static_cast<int>(std::min<int64_t>(timed, std::numeric_limits<int>::max())),
+            sampleFreq),
         wxTIMER_CONTINUOUS);
 
     // Without sound the cursor and the end timer still run as if it played.
@@ -207,8 +208,7 @@ void MyFrame::OnPlaybackTick(wxTimerEvent&)
     PlaybackTicker::Tick tick;
     if (m_soundOnDevice) {
         // The device's clock: where the sound it has played lies in the range.
-        const PlayProgram::Where where =
-            m_playProgram.At(AudioDevice::Instance().PlayedFrames());
+        const PlayProgram::Where where = m_playProgram.At(AudioDevice::Instance().PlayedFrames());
         const bool done = !SoundStillPlaying();
         if (!done && where.pass != m_playPass) {
             m_playPass = where.pass;

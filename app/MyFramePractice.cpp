@@ -65,10 +65,9 @@ int RepeatItemId(int repeats)
 // dictation box, so none is a key that text editing or an input method uses.
 wxMenu* MyFrame::CreatePracticeMenu()
 {
-    m_playChoices =
-        PlaybackChoices::FromStored(m_settings->ReadLong(kSpeedKey, 100),
-                                    m_settings->ReadLong(kRepeatKey, 1),
-                                    m_settings->ReadLong(kPauseKey, 0));
+    m_playChoices = PlaybackChoices::FromStored(m_settings->ReadLong(kSpeedKey, 100),
+                                                m_settings->ReadLong(kRepeatKey, 1),
+                                                m_settings->ReadLong(kPauseKey, 0));
     wxMenu* menu = MakeMenu({
         // Phrases, repeats and playback speed.
         {ID_PREV_PHRASE, "前のフレーズ", "Alt+Left", "前のフレーズを再生範囲にして再生する"},

@@ -11,13 +11,14 @@ namespace
 using RubberBand::RubberBandStretcher;
 
 constexpr RubberBandStretcher::Options kOptions =
-    RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner;
+    RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner |
+    RubberBandStretcher::OptionWindowShort;
 
-std::vector<const float*> Pointers(const std::vector<std::vector<float>>& blocks)
+template <typename T> std::vector<T*> Pointers(std::vector<std::vector<float>>& blocks)
 {
-    std::vector<const float*> pointers;
-    for (const auto& block : blocks)
-        pointers.push_back(block.data());
+    std::vector<T*> pointers(blocks.size());
+    std::transform(blocks.begin(), blocks.end(), pointers.begin(),
+                   [](std::vector<float>& block) { return block.data(); });
     return pointers;
 }
 
@@ -30,12 +31,13 @@ int16_t ToSample(float value)
 } // namespace
 
 TimeStretcher::TimeStretcher(int sampleFreq, int channels, double speed)
-    : m_stretcher(std::make_unique<RubberBandStretcher>(
-          static_cast<std::size_t>(sampleFreq), static_cast<std::size_t>(channels), kOptions,
-          1.0 / speed, 1.0)),
+    : m_stretcher(std::make_unique<RubberBandStretcher>(static_cast<std::size_t>(sampleFreq),
+                                                        static_cast<std::size_t>(channels),
+                                                        kOptions, 1.0 / speed, 1.0)),
       m_channels(channels), m_speed(speed),
       m_in(static_cast<std::size_t>(channels), std::vector<float>(kBlockFrames)),
-      m_out(static_cast<std::size_t>(channels), std::vector<float>(kBlockFrames))
+      m_out(static_cast<std::size_t>(channels), std::vector<float>(kBlockFrames)),
+      m_inPointers(Pointers<const float>(m_in)), m_outPointers(Pointers<float>(m_out))
 {
     // Quiet: the library would otherwise write to stderr.
     m_stretcher->setDebugLevel(0);
@@ -48,8 +50,7 @@ TimeStretcher::TimeStretcher(int sampleFreq, int channels, double speed)
         std::fill(block.begin(), block.end(), 0.0f);
     while (pad > 0) {
         const std::size_t n = std::min(pad, kBlockFrames);
-        std::vector<const float*> in = Pointers(m_in);
-        m_stretcher->process(in.data(), n, false);
+        m_stretcher->process(m_inPointers.data(), n, false);
         pad -= n;
     }
 }
@@ -75,7 +76,7 @@ void TimeStretcher::Process(const int16_t* in, std::size_t frames, bool last,
         done += n;
         m_inputFrames += static_cast<int64_t>(n);
         const bool final = last && done == frames;
-        Feed(Pointers(m_in).data(), n, final);
+        m_stretcher->process(m_inPointers.data(), n, final);
         Drain(out);
     } while (done < frames);
     if (!last)
@@ -87,22 +88,15 @@ void TimeStretcher::Process(const int16_t* in, std::size_t frames, bool last,
     m_finished = true;
 }
 
-void TimeStretcher::Feed(const float* const* channels, std::size_t frames, bool last)
-{
-    m_stretcher->process(channels, frames, last);
-}
-
 void TimeStretcher::Drain(std::vector<int16_t>& out)
 {
     for (;;) {
         const int available = m_stretcher->available();
         if (available <= 0)
             return;
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(available), kBlockFrames);
-        std::vector<float*> pointers;
-        for (auto& block : m_out)
-            pointers.push_back(block.data());
-        const std::size_t got = m_stretcher->retrieve(pointers.data(), n);
+        const std::size_t n =
+            std::min<std::size_t>(static_cast<std::size_t>(available), kBlockFrames);
+        const std::size_t got = m_stretcher->retrieve(m_outPointers.data(), n);
         if (got == 0)
             return;
         Append(got, out);

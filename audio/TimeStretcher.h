@@ -13,7 +13,10 @@ class RubberBandStretcher;
 // Slower playback that keeps the pitch, on Rubber Band's R3 ("finer") engine
 // in its real-time mode: the input goes in block by block and the output of
 // each block is available at once, so playback can start on the first block
-// instead of waiting for the whole range. Samples are interleaved signed
+// instead of waiting for the whole range. The engine runs with its short
+// window: on one core the standard window stretches 44.1 kHz speech to 50 %
+// at only about 10x real time, the short one at about 30x, with speech
+// still clean at the speeds offered (50 to 100 %). Samples are interleaved signed
 // 16-bit frames of `channels` channels.
 //
 // The stretcher's own delay is compensated (its preferred start padding goes
@@ -41,7 +44,6 @@ public:
     static constexpr std::size_t kBlockFrames = 1024;
 
 private:
-    void Feed(const float* const* channels, std::size_t frames, bool last);
     void Drain(std::vector<int16_t>& out);
     void Append(std::size_t frames, std::vector<int16_t>& out);
 
@@ -49,9 +51,11 @@ private:
     int m_channels;
     double m_speed;
     int64_t m_inputFrames = 0;
-    int64_t m_outputFrames = 0;   // appended to the caller's output so far
-    std::size_t m_toDrop = 0;     // the stretcher's start delay still to discard
+    int64_t m_outputFrames = 0; // appended to the caller's output so far
+    std::size_t m_toDrop = 0;   // the stretcher's start delay still to discard
     bool m_finished = false;
     std::vector<std::vector<float>> m_in;  // one block per channel
     std::vector<std::vector<float>> m_out; // one block per channel
+    std::vector<const float*> m_inPointers;
+    std::vector<float*> m_outPointers;
 };

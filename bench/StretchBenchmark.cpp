@@ -103,7 +103,8 @@ void BM_Stretch10Seconds(benchmark::State& state)
         const double before = ThreadCpuSeconds();
         TimeStretcher stretcher(sampleFreq, 1, speed);
         for (std::size_t done = 0; done < range.size();) {
-            const std::size_t n = std::min<std::size_t>(TimeStretcher::kBlockFrames, range.size() - done);
+            const std::size_t n =
+                std::min<std::size_t>(TimeStretcher::kBlockFrames, range.size() - done);
             stretcher.Process(range.data() + done, n, done + n == range.size(), out);
             done += n;
         }

@@ -16,8 +16,7 @@ bool IsRepeatCount(long repeats)
 PlaybackChoices PlaybackChoices::FromStored(long speedPercent, long repeats, long pause)
 {
     PlaybackChoices choices;
-    if (speedPercent >= kSlowestPercent && speedPercent <= 100 &&
-        speedPercent % kStepPercent == 0)
+    if (speedPercent >= kSlowestPercent && speedPercent <= 100 && speedPercent % kStepPercent == 0)
         choices.m_speedPercent = static_cast<int>(speedPercent);
     if (IsRepeatCount(repeats))
         choices.m_repeats = static_cast<int>(repeats);

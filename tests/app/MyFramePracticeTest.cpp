@@ -97,7 +97,7 @@ TEST_F(Practice, NextPhrasePlaysEachPhraseInTurnAndStaysAtTheEnds)
 {
     LoadLesson();
     NewLogLines();
-    const int keep = kRate / 20; // 50 ms of the pause on each side
+    const int keep = kRate / 20;  // 50 ms of the pause on each side
     const int slack = kRate / 50; // 20 ms
     for (std::size_t k = 0; k < m_lesson.bursts.size(); ++k) {
         SCOPED_TRACE(k);
@@ -141,7 +141,7 @@ TEST_F(Practice, FirstCommandAfterALoadTakesPhraseOne)
 
 TEST_F(Practice, WithoutRecordingEachCommandLogsOneLine)
 {
-    const int ids[] = {ID_PREV_PHRASE, ID_NEXT_PHRASE,          ID_PLAY_AGAIN, ID_REPEAT_3,
+    const int ids[] = {ID_PREV_PHRASE,          ID_NEXT_PHRASE,  ID_PLAY_AGAIN, ID_REPEAT_3,
                        ID_REPEAT_UNTIL_STOPPED, ID_REPEAT_PAUSE, ID_SLOWER,     ID_FASTER};
     const PlaybackChoices before = m_frame->m_playChoices;
     for (const int id : ids) {
@@ -264,7 +264,8 @@ TEST_F(Practice, SlowedRangeEndsWithItsLastSample)
             return !Playing();
         },
         10000));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 2.0 * length / kRate);
     EXPECT_LE(furthest, RangeEnd());
     EXPECT_GT(furthest, RangeStart() + length / 2);
@@ -276,6 +277,7 @@ TEST_F(Practice, SlowedRangeEndsWithItsLastSample)
     ASSERT_LT(first, last);
     // The phrase's own sound (without its kept pauses) at half speed.
     const double sounding = static_cast<double>(last - first) / kRate;
-    const double burst = static_cast<double>(m_lesson.bursts[0].second - m_lesson.bursts[0].first) / kRate;
+    const double burst =
+        static_cast<double>(m_lesson.bursts[0].second - m_lesson.bursts[0].first) / kRate;
     EXPECT_NEAR(sounding, 2.0 * burst, 0.06);
 }

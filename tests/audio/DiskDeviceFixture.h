@@ -56,4 +56,3 @@ protected:
     std::filesystem::path m_folder;
     std::filesystem::path m_output;
 };
-

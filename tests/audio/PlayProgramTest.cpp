@@ -57,11 +57,11 @@ TEST(PlayProgram, PlayedFramesMapBackToTheRange)
         bool inPause, finished;
     };
     const Case cases[] = {
-        {-5, 0, 0, false, false},         {0, 0, 0, false, false},
-        {2, 0, 1, false, false},          {15999, 0, 7999, false, false},
-        {16000, 0, 8000, true, false},    {31999, 0, 8000, true, false},
-        {32000, 1, 0, false, false},      {40000, 1, 4000, false, false},
-        {47999, 1, 7999, false, false},   {48000, 1, 8000, false, true},
+        {-5, 0, 0, false, false},        {0, 0, 0, false, false},
+        {2, 0, 1, false, false},         {15999, 0, 7999, false, false},
+        {16000, 0, 8000, true, false},   {31999, 0, 8000, true, false},
+        {32000, 1, 0, false, false},     {40000, 1, 4000, false, false},
+        {47999, 1, 7999, false, false},  {48000, 1, 8000, false, true},
         {1000000, 1, 8000, false, true},
     };
     for (const Case& c : cases) {
@@ -73,8 +73,8 @@ TEST(PlayProgram, PlayedFramesMapBackToTheRange)
         EXPECT_EQ(where.finished, c.finished);
     }
     // Until stopped it never finishes and keeps counting copies.
-    const PlayProgram endless = Program(8000, 1.0, PlayProgram::kUntilStopped,
-                                        PlayProgram::Pause::None);
+    const PlayProgram endless =
+        Program(8000, 1.0, PlayProgram::kUntilStopped, PlayProgram::Pause::None);
     EXPECT_FALSE(endless.At(8000LL * 1000 + 10).finished);
     EXPECT_EQ(endless.At(8000LL * 1000 + 10).pass, 1000);
     EXPECT_EQ(endless.At(8000LL * 1000 + 10).rangeOffset, 10);

@@ -20,7 +20,8 @@ std::vector<int16_t> Tone(double hz, int count, double amplitude = 12000.0)
 {
     std::vector<int16_t> samples(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
-        samples[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / kRate)));
+        samples[i] =
+            static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / kRate)));
     return samples;
 }
 
@@ -57,9 +58,9 @@ Sounding SoundingPart(const std::vector<int16_t>& samples, int level)
     if (first == samples.end())
         return part;
     part.first = static_cast<std::size_t>(first - samples.begin());
-    part.end = samples.size() - static_cast<std::size_t>(
-                                    std::find_if(samples.rbegin(), samples.rend(), loud) -
-                                    samples.rbegin());
+    part.end = samples.size() -
+               static_cast<std::size_t>(std::find_if(samples.rbegin(), samples.rend(), loud) -
+                                        samples.rbegin());
     return part;
 }
 
@@ -127,8 +128,7 @@ TEST_F(ProgramOnDiskDevice, HalfSpeedToneLastsTwiceAsLongAtItsPitch)
     EXPECT_NEAR(part.Seconds(kRate), 2.0, 0.050);
     ASSERT_GT(part.end - part.first, static_cast<std::size_t>(kRate));
     const std::size_t middle = (part.first + part.end) / 2;
-    EXPECT_NEAR(StrongestHz(written.data() + middle - kRate / 2, kRate, 200.0, 240.0), 220.0,
-                2.2);
+    EXPECT_NEAR(StrongestHz(written.data() + middle - kRate / 2, kRate, 200.0, 240.0), 220.0, 2.2);
 }
 
 TEST_F(ProgramOnDiskDevice, SpeechAt80PercentLasts125Percent)
@@ -179,8 +179,8 @@ TEST_F(ProgramOnDiskDevice, StopEndsEveryCopyAtOnce)
         const std::vector<uint8_t> image = BuildWaveImage(range.data(), 4000, kRate, 16);
         CSound sound;
         ASSERT_TRUE(sound.Create(image.size(), image.data()));
-        ASSERT_TRUE(sound.Play(Program(speed, PlayProgram::kUntilStopped,
-                                       PlayProgram::Pause::None)));
+        ASSERT_TRUE(
+            sound.Play(Program(speed, PlayProgram::kUntilStopped, PlayProgram::Pause::None)));
         ASSERT_TRUE(WaitFor([] { return AudioDevice::Instance().PlayedFrames() > 12000; }, 10000));
         CSound::Stop();
         EXPECT_TRUE(AudioDevice::Instance().SoundFinished());

@@ -13,10 +13,8 @@ TEST(PlaybackChoices, StoredValuesOutOfRangeFallBackToDefaults)
     };
     using P = PlaybackChoices::Pause;
     const Case cases[] = {
-        {80, 3, 1, 80, 3, P::OneSecond},
-        {50, 0, 2, 50, 0, P::AsLongAsTheRange},
-        {40, 4, 3, 100, 1, P::None},
-        {85, -1, -1, 100, 1, P::None},
+        {80, 3, 1, 80, 3, P::OneSecond}, {50, 0, 2, 50, 0, P::AsLongAsTheRange},
+        {40, 4, 3, 100, 1, P::None},     {85, -1, -1, 100, 1, P::None},
         {110, 6, 7, 100, 1, P::None},
     };
     for (const Case& c : cases) {
