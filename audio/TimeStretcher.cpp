@@ -10,9 +10,9 @@ namespace
 
 using RubberBand::RubberBandStretcher;
 
-constexpr RubberBandStretcher::Options kOptions =
-    RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner |
-    RubberBandStretcher::OptionWindowShort;
+constexpr RubberBandStretcher::Options kOptions = RubberBandStretcher::OptionProcessRealTime |
+                                                  RubberBandStretcher::OptionEngineFiner |
+                                                  RubberBandStretcher::OptionWindowShort;
 
 template <typename T> std::vector<T*> Pointers(std::vector<std::vector<float>>& blocks)
 {
