@@ -270,7 +270,7 @@ public:
     int m_playPass = 0;
     // The device's last progress, to end playback on a device that stalls.
     int64_t m_lastHeardFrames = -1;
-    long long m_lastProgressMs = 0;
+    int64_t m_lastProgressMs = 0; // steady clock
     // Whether the sound started by the last play command is still being played.
     bool SoundStillPlaying();
 

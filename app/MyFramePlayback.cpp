@@ -1,12 +1,12 @@
 #include "MyFrame.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include <wx/choice.h>
 #include <wx/log.h>
-#include <wx/time.h>
 #include <wx/utils.h>
 
 #include "AnalysisParameters.h"
@@ -27,7 +27,14 @@ constexpr int kLargestFollowedFrame = 4096;
 // While the device still plays past the expected end, the end is checked this often.
 constexpr int kEndPollMs = 20;
 // A device that plays nothing for this long is taken as stalled: playback ends.
-constexpr long long kStallMs = 2000;
+constexpr int64_t kStallMs = 2000;
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool IsListeningMode(const MyFrame& frame)
 {
@@ -140,7 +147,7 @@ void MyFrame::PlayRange(wxCommandEvent&)
     m_soundOnDevice = imageMade && m_sound->IsOk() && m_sound->Play(m_playProgram);
     m_playSerial = AudioDevice::Instance().Serial();
     m_lastHeardFrames = -1;
-    m_lastProgressMs = wxGetLocalTimeMillis().GetValue();
+    m_lastProgressMs = SteadyMs();
     ShowPosition(m_canvasPanelUp->m_playStart);
 }
 
@@ -150,7 +157,7 @@ bool MyFrame::SoundStillPlaying()
     if (!m_soundOnDevice || device.Serial() != m_playSerial || device.SoundFinished())
         return false;
     const int64_t heard = device.PlayedFrames();
-    const long long now = wxGetLocalTimeMillis().GetValue();
+    const int64_t now = SteadyMs();
     if (heard != m_lastHeardFrames) {
         m_lastHeardFrames = heard;
         m_lastProgressMs = now;
@@ -158,6 +165,7 @@ bool MyFrame::SoundStillPlaying()
     }
     if (now - m_lastProgressMs < kStallMs)
         return true;
+    m_soundOnDevice = false; // said once; the ticker and the end timer finish as without sound
     wxLogMessage("%s", wxString::FromUTF8("音声デバイスが止まったため、再生を終えます。"));
     return false;
 }

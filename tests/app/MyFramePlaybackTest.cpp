@@ -124,6 +124,18 @@ TEST_F(Playback, DeviceThatStartsLateStillPlaysTheWholeRange)
     EXPECT_EQ(m_frame->m_canvasPanelUp->m_cursorX, 0) << "cursor column restored";
 }
 
+TEST_F(Playback, DeviceThatStallsEndsPlaybackWithOneMessage)
+{
+    LoadTwoTones();
+    SetRange(0, 1600);
+    AudioDevice::Instance().DelayFirstFillForTesting(3000);
+    NewLogLines();
+    Play();
+    // Not forever: about 2 s without any progress of the device.
+    ASSERT_TRUE(PumpUntil([&] { return !Playing(); }, 5000));
+    EXPECT_EQ(NewLogLines().size(), 1u);
+}
+
 TEST_F(Playback, TimerBookkeepingOfWorkedCases)
 {
     LoadTwoTones();
