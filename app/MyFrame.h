@@ -247,7 +247,8 @@ public:
     // Makes the phrase before (-1) or after (+1) the current one the playback
     // range and plays it; the first step after a load takes the first phrase.
     void StepPhrase(int direction);
-    // Finds the phrases of the analysed span; run by every successful load.
+    // Finds the phrases of the analysed span and shows the playback choices;
+    // run by every successful load.
     void FindSpanPhrases();
     // Shows the speed, repeat count and pause, and keeps them in the settings.
     void PlaybackChoicesChanged();

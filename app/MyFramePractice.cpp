@@ -100,15 +100,12 @@ wxMenu* MyFrame::CreatePracticeMenu()
     Bind(wxEVT_MENU, &MyFrame::OnRepeatPause, this, ID_REPEAT_PAUSE);
     Bind(wxEVT_MENU, &MyFrame::OnSlower, this, ID_SLOWER);
     Bind(wxEVT_MENU, &MyFrame::OnFaster, this, ID_FASTER);
-    SetStatusSegment(StatusSegments::Playback, wxString::FromUTF8(m_playChoices.StatusText()));
-    // The status bar comes after the menus.
-    CallAfter([this] { SetStatusText(m_statusSegments.Text(), 0); });
     return menu;
 }
 
 void MyFrame::SetStatusSegment(StatusSegments::Slot slot, const wxString& text)
 {
-    if (m_statusSegments.Set(slot, text) && GetStatusBar() != nullptr)
+    if (m_statusSegments.Set(slot, text))
         SetStatusText(m_statusSegments.Text(), 0);
 }
 
@@ -130,6 +127,9 @@ bool MyFrame::RefuseWithoutRecording()
 
 void MyFrame::FindSpanPhrases()
 {
+    // The playback choices show from the first recording on; the start-up
+    // status line stays empty.
+    SetStatusSegment(StatusSegments::Playback, wxString::FromUTF8(m_playChoices.StatusText()));
     m_phrases.Reset(FindPhrases(m_workPara->m_spanSamples.data(),
                                 static_cast<std::size_t>(m_workPara->m_executionSize),
                                 m_wavePara->m_sampleFreq));

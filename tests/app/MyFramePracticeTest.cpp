@@ -219,6 +219,7 @@ TEST_F(Practice, ChoicesAreKeptBetweenRuns)
     PumpEvents(50);
     m_frame = MyApp::StartMainFrame();
     PumpEvents(50);
+    Load(Recording("bursts.wav", m_lesson.samples, kRate));
     EXPECT_EQ(m_frame->m_playChoices.SpeedPercent(), 80);
     EXPECT_EQ(m_frame->m_playChoices.Repeats(), 5);
     EXPECT_EQ(m_frame->m_playChoices.PauseKind(), PlaybackChoices::Pause::AsLongAsTheRange);
