@@ -13,6 +13,9 @@
 #include "GradedCheck.h"
 #include "HistoryRecorder.h"
 #include "IProcMemoListener.h"
+#include "PhraseNavigator.h"
+#include "PlayProgram.h"
+#include "PlaybackChoices.h"
 #include "RecordingLoad.h"
 #include "StatusSegments.h"
 
@@ -232,6 +235,45 @@ public:
     void SetStatusSegment(StatusSegments::Slot slot, const wxString& text);
     // Writes the settings file; a failure is logged once.
     void SaveSettings();
+
+    // --- the practice loop: phrases, repeats, speed (MyFramePractice.cpp) ---
+    void OnPrevPhrase(wxCommandEvent& event);
+    void OnNextPhrase(wxCommandEvent& event);
+    void OnPlayAgain(wxCommandEvent& event);
+    void OnRepeatCount(wxCommandEvent& event);
+    void OnRepeatPause(wxCommandEvent& event);
+    void OnSlower(wxCommandEvent& event);
+    void OnFaster(wxCommandEvent& event);
+    // Makes the phrase before (-1) or after (+1) the current one the playback
+    // range and plays it; the first step after a load takes the first phrase.
+    void StepPhrase(int direction);
+    // Finds the phrases of the analysed span and shows the playback choices;
+    // run by every successful load.
+    void FindSpanPhrases();
+    // Shows the speed, repeat count and pause, and keeps them in the settings.
+    void PlaybackChoicesChanged();
+    // Logs why a practice command cannot run, and returns true, when no
+    // recording is ready to play.
+    bool RefuseWithoutRecording();
+    // The "where am I" piece of the status bar, for the cursor at `position`
+    // (a sample of the analysed span).
+    void ShowPosition(int position);
+    PlaybackChoices m_playChoices;
+    PhraseNavigator m_phrases;
+
+    // --- playback on the device's clock (MyFramePlayback.cpp) ---
+    // The program the last play command started: range, speed, repeats, pause.
+    PlayProgram m_playProgram;
+    // True while the sound of that command plays on the device, whose clock
+    // then drives the cursor and the end; false when it could not be started.
+    bool m_soundOnDevice = false;
+    uint64_t m_playSerial = 0;
+    int m_playPass = 0;
+    // The device's last progress, to end playback on a device that stalls.
+    int64_t m_lastHeardFrames = -1;
+    int64_t m_lastProgressMs = 0; // steady clock
+    // Whether the sound started by the last play command is still being played.
+    bool SoundStillPlaying();
 
     // --- importing recordings (MyFrameImport.cpp) ---
     // "ファイル" > "取り込み…": asks for a recording, then as below.

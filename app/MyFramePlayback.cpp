@@ -1,12 +1,16 @@
 #include "MyFrame.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
 
 #include <wx/choice.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
 #include "AnalysisParameters.h"
+#include "AudioDevice.h"
 #include "CSound.h"
 #include "CWavPara.h"
 #include "CWorkMemory.h"
@@ -20,6 +24,17 @@ namespace
 constexpr int kListeningMode = 1;
 constexpr int kLowestPlayableFreq = 16000;
 constexpr int kLargestFollowedFrame = 4096;
+// While the device still plays past the expected end, the end is checked this often.
+constexpr int kEndPollMs = 20;
+// A device that plays nothing for this long is taken as stalled: playback ends.
+constexpr int64_t kStallMs = 2000;
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool IsListeningMode(const MyFrame& frame)
 {
@@ -63,6 +78,23 @@ void LimitRangeToSpan(myCanvasPanel& canvas, int spanLength)
     canvas.m_playLength = std::clamp(canvas.m_playLength, 0, spanLength - canvas.m_playStart);
 }
 
+// The rate at which the cursor crosses the range: slowed with the sound.
+int CursorRate(const PlayProgram& program)
+{
+    return std::max(1, static_cast<int>(std::lround(program.sampleFreq * program.speed)));
+}
+
+PlayProgram MakeProgram(const PlaybackChoices& choices, int length, int sampleFreq)
+{
+    PlayProgram program;
+    program.rangeFrames = length;
+    program.sampleFreq = sampleFreq;
+    program.speed = choices.SpeedPercent() / 100.0;
+    program.repeats = choices.Repeats();
+    program.pause = static_cast<PlayProgram::Pause>(choices.PauseKind());
+    return program;
+}
+
 } // namespace
 
 void MyFrame::OnPlay(wxCommandEvent& event)
@@ -95,15 +127,47 @@ void MyFrame::PlayRange(wxCommandEvent&)
     m_sound = std::make_unique<CSound>();
     const bool imageMade = MakeWaveImage(*m_sound);
 
+    m_playProgram = MakeProgram(m_playChoices, length, sampleFreq);
+    m_playPass = 0;
     m_refreshTimer->Stop();
-    StoreTicker(*this, PlaybackTicker::Start(m_canvasPanelUp->m_playStart, length, sampleFreq));
+    StoreTicker(*this, PlaybackTicker::Start(m_canvasPanelUp->m_playStart, length,
+                                             CursorRate(m_playProgram)));
     m_refreshTimer->Start(PlaybackTicker::kTickMs, wxTIMER_CONTINUOUS);
-    m_refreshTimerStreamPlay->Start(PlaybackTicker::EndTimerMs(length, sampleFreq),
-                                    wxTIMER_CONTINUOUS);
+    // The end timer fires after the program's expected end (one copy's when it
+    // repeats until stopped); the device's clock then says whether it has.
+    const int64_t total = m_playProgram.TotalFrames();
+    const int64_t timed = total >= 0 ? total : m_playProgram.PassFrames();
+    m_refreshTimerStreamPlay->Start(
+        PlaybackTicker::EndTimerMs(
+            static_cast<int>(std::min<int64_t>(timed, std::numeric_limits<int>::max())),
+            sampleFreq),
+        wxTIMER_CONTINUOUS);
 
     // Without sound the cursor and the end timer still run as if it played.
-    if (imageMade && m_sound->IsOk())
-        m_sound->Play();
+    m_soundOnDevice = imageMade && m_sound->IsOk() && m_sound->Play(m_playProgram);
+    m_playSerial = AudioDevice::Instance().Serial();
+    m_lastHeardFrames = -1;
+    m_lastProgressMs = SteadyMs();
+    ShowPosition(m_canvasPanelUp->m_playStart);
+}
+
+bool MyFrame::SoundStillPlaying()
+{
+    const AudioDevice& device = AudioDevice::Instance();
+    if (!m_soundOnDevice || device.Serial() != m_playSerial || device.SoundFinished())
+        return false;
+    const int64_t heard = device.PlayedFrames();
+    const int64_t now = SteadyMs();
+    if (heard != m_lastHeardFrames) {
+        m_lastHeardFrames = heard;
+        m_lastProgressMs = now;
+        return true;
+    }
+    if (now - m_lastProgressMs < kStallMs)
+        return true;
+    m_soundOnDevice = false; // said once; the ticker and the end timer finish as without sound
+    wxLogMessage("%s", wxString::FromUTF8("音声デバイスが止まったため、再生を終えます。"));
+    return false;
 }
 
 bool MyFrame::MakeWaveImage(CSound& sound)
@@ -135,32 +199,62 @@ void MyFrame::OnStop(wxCommandEvent&)
     m_refreshTimer->Stop();
     m_canvasPanelUp->RestorePlayCursorColumn();
     RepaintNow(*m_canvasPanelUp);
+    m_canvasPanel->RestorePlayCursorColumn();
+    RepaintNow(*m_canvasPanel);
     StoreTicker(*this, PlaybackTicker{});
+    m_soundOnDevice = false;
     CSound::Stop();
+    if (m_recordingReady)
+        ShowPosition(m_canvasPanelUp->m_playStart);
 }
 
 void MyFrame::OnPlaybackTick(wxTimerEvent&)
 {
     PlaybackTicker ticker = CurrentTicker(*this);
-    const int rangeEnd = m_canvasPanelUp->m_playStart + m_canvasPanelUp->m_playLength;
-    const PlaybackTicker::Tick tick = ticker.Advance(rangeEnd);
+    const int start = m_canvasPanelUp->m_playStart;
+    const int rangeEnd = start + m_canvasPanelUp->m_playLength;
+    PlaybackTicker::Tick tick;
+    if (m_soundOnDevice) {
+        // The device's clock: where the sound it has played lies in the range.
+        const PlayProgram::Where where = m_playProgram.At(AudioDevice::Instance().PlayedFrames());
+        const bool done = !SoundStillPlaying();
+        if (!done && where.pass != m_playPass) {
+            m_playPass = where.pass;
+            ticker = PlaybackTicker::Start(start, m_canvasPanelUp->m_playLength,
+                                           CursorRate(m_playProgram));
+        }
+        tick = ticker.Follow(rangeEnd, start + where.rangeOffset, done);
+    } else {
+        tick = ticker.Advance(rangeEnd);
+    }
     // The last tick draws and analyses where the cursor went before the
     // bookkeeping goes back to zero.
     m_playCursorPos = tick.cursorPos;
     if (tick.drawCursor) {
         m_canvasPanelUp->DrawPlayCursor(m_playCursorPos);
+        m_canvasPanel->DrawTimeFrequencyCursor(m_playCursorPos);
         RunPlaybackAnalysis();
+        ShowPosition(m_playCursorPos);
     }
     StoreTicker(*this, ticker);
     if (tick.finished) {
         m_refreshTimer->Stop();
         m_canvasPanelUp->RestorePlayCursorColumn();
         RepaintNow(*m_canvasPanelUp);
+        m_canvasPanel->RestorePlayCursorColumn();
+        RepaintNow(*m_canvasPanel);
+        ShowPosition(rangeEnd);
     }
 }
 
 void MyFrame::OnPlaybackEnd(wxTimerEvent&)
 {
+    // The sound ends with its last sample, however late the device started.
+    if (SoundStillPlaying()) {
+        if (m_refreshTimerStreamPlay->GetInterval() != kEndPollMs)
+            m_refreshTimerStreamPlay->Start(kEndPollMs, wxTIMER_CONTINUOUS);
+        return;
+    }
     wxCommandEvent none;
     OnStop(none);
     if (IsListeningMode(*this)) {

@@ -171,6 +171,7 @@ void MyFrame::OnRecordingLoaded()
 {
     ShowLoadedRecording();
     m_recordingReady = true;
+    FindSpanPhrases();
     LogImportHintForLongRecording();
 }
 

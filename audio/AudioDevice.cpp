@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <SDL.h>
 
@@ -25,6 +26,29 @@ uint16_t BufferFrames(int sampleFreq)
         frames = static_cast<uint16_t>(frames * 2);
     return frames;
 }
+
+// A sound held in memory as little-endian bytes, handed over as it is.
+class PcmSource : public AudioSource
+{
+public:
+    explicit PcmSource(AudioDevice::Pcm pcm) : m_pcm(std::move(pcm)) {}
+
+    std::size_t Read(int16_t* out, std::size_t frames) override
+    {
+        const std::size_t frameBytes = 2 * static_cast<std::size_t>(m_pcm.channels);
+        const std::size_t bytes = std::min(frames * frameBytes, m_pcm.length - m_read);
+        const uint8_t* from = m_pcm.bytes->data() + m_pcm.offset + m_read;
+        for (std::size_t i = 0; i < bytes / 2; ++i)
+            out[i] = static_cast<int16_t>(from[2 * i] | (from[2 * i + 1] << 8));
+        m_read += bytes;
+        return bytes / frameBytes;
+    }
+    bool Finished() const override { return m_read >= m_pcm.length; }
+
+private:
+    AudioDevice::Pcm m_pcm;
+    std::size_t m_read = 0;
+};
 
 } // namespace
 
@@ -65,28 +89,46 @@ bool AudioDevice::Fail(const std::string& why)
 
 bool AudioDevice::Play(Pcm pcm)
 {
+    if (!pcm.bytes || pcm.channels < 1)
+        return Play(nullptr, pcm.sampleFreq, pcm.channels);
+    pcm.length = std::min(pcm.length, pcm.bytes->size() - std::min(pcm.offset, pcm.bytes->size()));
+    const int channels = pcm.channels;
+    const int sampleFreq = pcm.sampleFreq;
+    return Play(std::make_shared<PcmSource>(std::move(pcm)), sampleFreq, channels);
+}
+
+bool AudioDevice::Play(std::shared_ptr<AudioSource> source, int sampleFreq, int channels)
+{
     Stop();
     if (!EnsureInitialised())
         return false;
 
-    m_pcm = std::move(pcm);
-    m_played = 0;
+    m_source = std::move(source);
+    m_channels = channels;
+    ++m_serial;
+    m_soundFrames = 0;
+    m_deviceFrames = 0;
+    m_sourceFinished = m_source == nullptr;
+    m_fillDelayMs = m_firstFillDelayMs;
+    m_firstFillDelayMs = 0;
     m_playCalledNs = NowNs();
     m_firstSampleNs = -1;
 
     SDL_AudioSpec wanted{};
-    wanted.freq = m_pcm.sampleFreq;
-    wanted.format = AUDIO_S16LSB; // the image's own byte order
-    wanted.channels = static_cast<Uint8>(m_pcm.channels);
-    wanted.samples = BufferFrames(m_pcm.sampleFreq);
+    wanted.freq = sampleFreq;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = static_cast<Uint8>(channels);
+    wanted.samples = BufferFrames(sampleFreq);
     wanted.callback = &AudioDevice::Fill;
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
     m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (m_device == 0) {
-        m_pcm = Pcm{};
+        m_source.reset();
+        m_sourceFinished = true;
         return Fail(SDL_GetError());
     }
+    m_bufferFrames = obtained.samples;
     SDL_PauseAudioDevice(m_device, 0);
     return true;
 }
@@ -98,10 +140,27 @@ void AudioDevice::Stop()
     // Drop the sound under the device lock first, so no later callback can
     // hand any of it over while the device thread is being joined.
     SDL_LockAudioDevice(m_device);
-    m_pcm = Pcm{};
+    std::shared_ptr<AudioSource> dropped = std::move(m_source);
+    m_source.reset();
+    m_sourceFinished = true;
     SDL_UnlockAudioDevice(m_device);
     SDL_CloseAudioDevice(m_device);
     m_device = 0;
+    // The source (and any worker thread of it) goes here, off the audio thread.
+    dropped.reset();
+}
+
+int64_t AudioDevice::PlayedFrames() const
+{
+    const int64_t handed = m_deviceFrames.load() - m_bufferFrames;
+    return std::clamp<int64_t>(handed, 0, m_soundFrames.load());
+}
+
+bool AudioDevice::SoundFinished() const
+{
+    if (m_device == 0)
+        return true;
+    return m_sourceFinished.load() && PlayedFrames() >= m_soundFrames.load();
 }
 
 void AudioDevice::Shutdown()
@@ -136,15 +195,24 @@ double AudioDevice::LastStartLatencyMs() const
 void AudioDevice::Fill(void* self, uint8_t* stream, int len)
 {
     auto& device = *static_cast<AudioDevice*>(self);
-    const Pcm& pcm = device.m_pcm;
-    const std::size_t wanted = len > 0 ? static_cast<std::size_t>(len) : 0;
-    std::size_t copied = 0;
-    if (pcm.bytes && device.m_played < pcm.length) {
-        copied = std::min(wanted, pcm.length - device.m_played);
-        std::memcpy(stream, pcm.bytes->data() + pcm.offset + device.m_played, copied);
-        if (device.m_played == 0)
-            device.m_firstSampleNs = NowNs();
-        device.m_played += copied;
+    if (device.m_fillDelayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(device.m_fillDelayMs));
+        device.m_fillDelayMs = 0;
     }
-    std::memset(stream + copied, 0, wanted - copied); // silence for signed 16-bit
+    const std::size_t wanted = len > 0 ? static_cast<std::size_t>(len) : 0;
+    const std::size_t frameBytes = 2 * static_cast<std::size_t>(std::max(device.m_channels, 1));
+    const std::size_t frames = wanted / frameBytes;
+    std::size_t copied = 0;
+    if (device.m_source) {
+        // SDL's stream buffer is aligned for its sample format.
+        copied = device.m_source->Read(reinterpret_cast<int16_t*>(stream), frames);
+        if (copied > 0 && device.m_soundFrames == 0)
+            device.m_firstSampleNs = NowNs();
+        device.m_soundFrames += static_cast<int64_t>(copied);
+        device.m_sourceFinished = device.m_source->Finished();
+    }
+    // The device's clock runs only while there is a sound to time.
+    if (device.m_soundFrames > 0 || copied > 0)
+        device.m_deviceFrames += static_cast<int64_t>(frames);
+    std::memset(stream + copied * frameBytes, 0, wanted - copied * frameBytes);
 }

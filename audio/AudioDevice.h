@@ -7,11 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "AudioSource.h"
+
 // The process's one audio output, on SDL. A sound is played by opening the
 // device in the sound's own format (so SDL, not this program, converts if the
 // hardware needs it) and closed again by Stop, which makes stopping immediate
 // and lets each sound start on a fresh device. All calls come from the GUI
 // thread; only the fill callback runs on SDL's audio thread.
+//
+// The device also keeps the clock of what has been heard: the frames of the
+// sound handed to SDL, less one device buffer that SDL (or its driver) still
+// holds when the next fill is asked for. Cursor and end of playback follow
+// this clock, not the wall clock, so a device that starts late or falls
+// behind still plays the whole sound before the program calls it ended.
 class AudioDevice
 {
 public:
@@ -30,6 +38,8 @@ public:
     // Stops what plays, then starts `pcm` and returns at once. False when SDL
     // or the device cannot be opened; the reason is kept for one report.
     bool Play(Pcm pcm);
+    // The same for any source of `channels`-channel frames at `sampleFreq` Hz.
+    bool Play(std::shared_ptr<AudioSource> source, int sampleFreq, int channels);
     // Silences the sound at once: once this returns, nothing more of it is
     // handed to the device.
     void Stop();
@@ -44,6 +54,19 @@ public:
     double LastStartLatencyMs() const;
     // That moment on the steady clock, in nanoseconds; negative until then.
     int64_t FirstSampleNs() const { return m_firstSampleNs; }
+
+    // Counts the sounds started; a caller keeps the value after its Play to
+    // know whether the device still plays its sound.
+    uint64_t Serial() const { return m_serial; }
+    // Frames of the current sound the device has played so far (handed over
+    // and no longer held in SDL's buffer).
+    int64_t PlayedFrames() const;
+    // True once the whole sound has been played, or when none plays.
+    bool SoundFinished() const;
+
+    // Makes the next sound's first fill wait this long, as a device that
+    // starts late would (a first open, a loaded machine). For tests.
+    void DelayFirstFillForTesting(int milliseconds) { m_firstFillDelayMs = milliseconds; }
 
 private:
     AudioDevice() = default;
@@ -62,8 +85,16 @@ private:
     uint32_t m_device = 0; // SDL_AudioDeviceID; 0 while closed
 
     // Read by the audio thread; changed only while the device is closed or locked.
-    Pcm m_pcm;
-    std::size_t m_played = 0;
+    std::shared_ptr<AudioSource> m_source;
+    int m_channels = 0;
+    int m_fillDelayMs = 0;
+    int m_firstFillDelayMs = 0;
+
+    uint64_t m_serial = 0;
+    int64_t m_bufferFrames = 0;
+    std::atomic<int64_t> m_soundFrames{0};  // of the sound, handed to SDL
+    std::atomic<int64_t> m_deviceFrames{0}; // sound and silence, handed to SDL
+    std::atomic<bool> m_sourceFinished{false};
 
     std::atomic<int64_t> m_playCalledNs{0};
     std::atomic<int64_t> m_firstSampleNs{-1};

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "PlayProgram.h"
 #include "WaveImage.h"
 
 // A sound made from an in-memory WAV image (16-bit PCM, one or two channels),
@@ -26,6 +27,10 @@ public:
     // When no audio device can be opened, logs why the first time and
     // returns false.
     bool Play();
+    // Plays the image as `program` says (speed, repeats, pause between the
+    // copies); its range and rate are the image's own. A single copy at full
+    // speed is Play() itself: the device gets the image's samples as they are.
+    bool Play(PlayProgram program);
     // Silences any sound of the process.
     static void Stop();
     // Closes the audio device and SDL at program end.
@@ -36,6 +41,8 @@ public:
     const WaveImageFormat& Format() const { return m_format; }
 
 private:
+    bool Report(bool played);
+
     std::shared_ptr<const std::vector<uint8_t>> m_image;
     WaveImageFormat m_format;
 };

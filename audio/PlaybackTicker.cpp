@@ -1,5 +1,7 @@
 #include "PlaybackTicker.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -36,5 +38,21 @@ PlaybackTicker::Tick PlaybackTicker::Advance(int rangeEnd)
         tick.finished = true;
         *this = PlaybackTicker{};
     }
+    return tick;
+}
+
+PlaybackTicker::Tick PlaybackTicker::Follow(int rangeEnd, int heard, bool soundDone)
+{
+    Tick tick;
+    if (soundDone) {
+        tick.cursorPos = rangeEnd;
+        tick.finished = true;
+        *this = PlaybackTicker{};
+        return tick;
+    }
+    cursorPos = std::max(cursorPos, std::min(cursorPos + cursorStep, heard));
+    tick.cursorPos = cursorPos;
+    tick.drawCursor = cursorPos < rangeEnd;
+    remainMs = std::max(remainMs - kCountdownPerTickMs, 0);
     return tick;
 }

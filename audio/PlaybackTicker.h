@@ -28,4 +28,11 @@ struct PlaybackTicker {
     // the bookkeeping is back to zero, but the tick still tells where the
     // cursor went, so its last position can be drawn and analysed.
     Tick Advance(int rangeEnd);
+    // One tick on the device's clock, for a sound that plays: the cursor
+    // takes its step but never passes `heard`, the sample the device has
+    // played up to (on the range's scale), and never goes back; the countdown
+    // runs down as in Advance, but the ticker finishes only with the sound
+    // (`soundDone`), and then at the range's end. When the device keeps pace,
+    // the steps are Advance's.
+    Tick Follow(int rangeEnd, int heard, bool soundDone);
 };

@@ -42,3 +42,18 @@ void PutColumnsBack(wxImage& image, int x, const wxImage& saved)
                     PixelAt(image, x, row));
     }
 }
+
+void SaveAndPaintColumns(wxImage& image, int x, int n, int rows, wxImage& saved,
+                         const unsigned char (&rgb)[3])
+{
+    const int height = std::min({rows, image.GetHeight(), saved.GetHeight()});
+    const int width = std::min({n, image.GetWidth() - x, saved.GetWidth()});
+    for (int row = 0; row < height; ++row) {
+        unsigned char* source = PixelAt(image, x, row);
+        unsigned char* store = PixelAt(saved, 0, row);
+        for (int i = 0; i < width; ++i, source += 3, store += 3) {
+            std::copy_n(source, 3, store);
+            std::copy_n(rgb, 3, source);
+        }
+    }
+}

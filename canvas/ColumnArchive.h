@@ -15,3 +15,9 @@ void SaveAndDarkenColumns(wxImage& image, int x, int n, int rows, wxImage& saved
 // Writes the saved band back at column x. Rows and columns that are not in
 // both images are left alone.
 void PutColumnsBack(wxImage& image, int x, const wxImage& saved);
+
+// Saves columns x .. x + n - 1 of the first `rows` rows of `image` into
+// `saved` exactly (all three channels) and paints them in `rgb`: a cursor
+// that shows on a grey-level picture and leaves coloured drawings intact.
+void SaveAndPaintColumns(wxImage& image, int x, int n, int rows, wxImage& saved,
+                         const unsigned char (&rgb)[3]);

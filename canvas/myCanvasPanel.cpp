@@ -240,6 +240,35 @@ void myCanvasPanel::ForgetTimeFrequency()
     m_pitchCount = 0;
 }
 
+void myCanvasPanel::SelectPlaybackSamples(int start, int length)
+{
+    if (m_waveCount <= 0)
+        return;
+    m_playStart = std::clamp(start, 0, m_waveCount);
+    m_playLength = std::clamp(length, 0, m_waveCount - m_playStart);
+    const double perSample = static_cast<double>(GetSize().x - 4) / m_waveCount;
+    const int left = TruncToPixel(perSample * m_playStart);
+    const int right = TruncToPixel(perSample * (m_playStart + m_playLength));
+    if (m_playLength > 0)
+        ShadeColumns(left + 2, std::max(right - left, 1));
+    else
+        RestoreRangeShading();
+    Refresh(true);
+    Update();
+}
+
+void myCanvasPanel::DrawTimeFrequencyCursor(int position)
+{
+    if (m_displayMode != 2 || m_tfData == nullptr || m_tfFrames <= 0 || m_hopSize <= 0)
+        return;
+    // The plot's width stands for frames * hop + 2 * bins samples (the image
+    // is centred in it), the same scale the image is drawn on.
+    const double samples = static_cast<double>(m_tfFrames) * m_hopSize + 2.0 * m_tfBins;
+    const int width = GetSize().x;
+    PaintCursorColumn(TruncToPixel(static_cast<double>(width - 4) * position / samples) + 2, true);
+    Refresh(true);
+}
+
 void myCanvasPanel::DrawPlayCursor(int position)
 {
     if (m_waveCount <= 0)

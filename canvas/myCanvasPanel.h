@@ -49,6 +49,13 @@ public:
     void RedrawDisplayIfResized();
     // Moves the black play cursor to the column of sample `position`.
     void DrawPlayCursor(int position);
+    // Makes samples start .. start + length - 1 the playback range and shades
+    // the columns they cover (as a drag over them would).
+    void SelectPlaybackSamples(int start, int length);
+    // Moves a thin coloured play cursor over the time-frequency image to the
+    // column of sample `position` of the analysed span. Nothing unless the
+    // image is shown.
+    void DrawTimeFrequencyCursor(int position);
     // Removes the play cursor, putting back what it covered.
     void RestorePlayCursorColumn();
     // Removes the range shading, putting back what it covered.
@@ -145,7 +152,7 @@ private:
     void RenderTimeFrequencyLayer();
     void RenderPitchOverlayLayer();
     void ShadeColumns(int x, int n);
-    void PaintCursorColumn(int x);
+    void PaintCursorColumn(int x, bool coloured = false);
 
     // Mouse handling (myCanvasPanelMouse.cpp).
     bool RefuseIfSizeChanged();

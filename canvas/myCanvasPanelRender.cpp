@@ -16,6 +16,8 @@ namespace
 // Grey ceiling of the shaded playback range, and of the cursor (black).
 constexpr unsigned char kShadeGrey = 192;
 constexpr unsigned char kCursorGrey = 0;
+// Over the grey-level time-frequency image the cursor is coloured to show.
+constexpr unsigned char kImageCursor[3] = {255, 64, 64};
 
 } // namespace
 
@@ -111,7 +113,7 @@ void myCanvasPanel::ShadeColumns(int x, int n)
 
 // Paints the play cursor, a black column, after putting back the column the
 // previous cursor covered, so that the cursor leaves no trail.
-void myCanvasPanel::PaintCursorColumn(int x)
+void myCanvasPanel::PaintCursorColumn(int x, bool coloured)
 {
     const wxSize size = GetSize();
     if (!m_camvasBitmap || x + 1 > size.x || x < 1 || size.y < 1 ||
@@ -125,7 +127,10 @@ void myCanvasPanel::PaintCursorColumn(int x)
         m_lineArchImage = std::make_unique<wxImage>(1, size.y, true);
         RequireMade(m_lineArchImage->IsOk(), "m_lineArchImage");
     }
-    SaveAndDarkenColumns(image, x, 1, size.y, *m_lineArchImage, kCursorGrey);
+    if (coloured)
+        SaveAndPaintColumns(image, x, 1, size.y, *m_lineArchImage, kImageCursor);
+    else
+        SaveAndDarkenColumns(image, x, 1, size.y, *m_lineArchImage, kCursorGrey);
     m_cursorX = x;
     m_cursorWidth = 1;
     m_cursorCanvasWidth = size.x;

@@ -111,6 +111,31 @@ TEST_F(Playback, PlaysTheRangeThenStopsByItself)
     Stop();
 }
 
+TEST_F(Playback, DeviceThatStartsLateStillPlaysTheWholeRange)
+{
+    LoadTwoTones();
+    SetRange(1000, 8000); // 0.5 s; the end timer fires after 0.6 s
+    AudioDevice::Instance().DelayFirstFillForTesting(300);
+    const int64_t command = NowNs();
+    Play();
+    ASSERT_TRUE(PumpUntil([&] { return !Playing(); }, 5000));
+    EXPECT_GE((NowNs() - command) / 1.0e6, 300.0 + 500.0);
+    EXPECT_TRUE(IsSoundThenSilence(DeviceOutput(), Samples(1000, 8000)));
+    EXPECT_EQ(m_frame->m_canvasPanelUp->m_cursorX, 0) << "cursor column restored";
+}
+
+TEST_F(Playback, DeviceThatStallsEndsPlaybackWithOneMessage)
+{
+    LoadTwoTones();
+    SetRange(0, 1600);
+    AudioDevice::Instance().DelayFirstFillForTesting(3000);
+    NewLogLines();
+    Play();
+    // Not forever: about 2 s without any progress of the device.
+    ASSERT_TRUE(PumpUntil([&] { return !Playing(); }, 5000));
+    EXPECT_EQ(NewLogLines().size(), 1u);
+}
+
 TEST_F(Playback, TimerBookkeepingOfWorkedCases)
 {
     LoadTwoTones();

@@ -16,6 +16,7 @@
 #include "CSound.h"
 #include "CapturedLog.h"
 #include "DeviceOutput.h"
+#include "DiskDeviceFixture.h"
 #include "WaveImage.h"
 
 namespace fs = std::filesystem;
@@ -40,49 +41,6 @@ std::unique_ptr<CSound> MakeSound(const std::vector<int16_t>& samples, int sampl
     EXPECT_TRUE(sound->Create(image.size(), image.data()));
     return sound;
 }
-
-template <typename Pred> bool WaitFor(Pred done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return done();
-}
-
-// The disk audio driver writes what the device plays into a file: real SDL,
-// no sound card.
-class CSoundOnDiskDevice : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_folder = fs::temp_directory_path() /
-                   ("quillaby-sound-" + std::to_string(::getpid()) + "-" +
-                    testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_folder);
-        m_output = m_folder / "device.raw";
-        ::setenv("SDL_AUDIODRIVER", "disk", 1);
-        ::setenv("SDL_DISKAUDIOFILE", m_output.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        CSound::Shutdown();
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-
-    std::size_t WrittenBytes() const
-    {
-        std::error_code ignored;
-        const auto size = fs::file_size(m_output, ignored);
-        return ignored ? 0 : static_cast<std::size_t>(size);
-    }
-    std::vector<int16_t> Written() const { return ReadDeviceOutput(m_output.string()); }
-
-    wxInitializer m_wx;
-    fs::path m_folder;
-    fs::path m_output;
-};
 
 } // namespace
 

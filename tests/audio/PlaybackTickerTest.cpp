@@ -84,3 +84,35 @@ TEST(PlaybackTicker, CursorPastTheRangeIsNotDrawn)
     EXPECT_FALSE(tick.drawCursor);
     EXPECT_TRUE(tick.finished);
 }
+
+TEST(PlaybackTicker, FollowingTheDeviceCursorWaitsForTheSoundAndEndsWithIt)
+{
+    // 16000 samples from 1000 at 16 kHz: steps of 761 every tick.
+    PlaybackTicker ticker = PlaybackTicker::Start(1000, 16000, 16000);
+    const int end = 17000;
+    // A device that keeps pace: the steps are Advance's.
+    PlaybackTicker::Tick tick = ticker.Follow(end, 1000 + 800, false);
+    EXPECT_EQ(tick.cursorPos, 1000 + 761);
+    // A device that has played less: the cursor waits where the sound is,
+    // and never goes back.
+    tick = ticker.Follow(end, 1000 + 900, false);
+    EXPECT_EQ(tick.cursorPos, 1000 + 900);
+    tick = ticker.Follow(end, 1000 + 100, false);
+    EXPECT_EQ(tick.cursorPos, 1000 + 900);
+    EXPECT_TRUE(tick.drawCursor);
+
+    // Long after the countdown, the ticker still runs while the sound plays.
+    for (int i = 0; i < 100; ++i)
+        tick = ticker.Follow(end, end, false);
+    EXPECT_FALSE(tick.finished);
+    EXPECT_EQ(tick.cursorPos, end);
+    EXPECT_FALSE(tick.drawCursor);
+    EXPECT_EQ(ticker.remainMs, 0);
+
+    // The sound's end: the cursor is at the range's end, the bookkeeping back to zero.
+    tick = ticker.Follow(end, end, true);
+    EXPECT_TRUE(tick.finished);
+    EXPECT_EQ(tick.cursorPos, end);
+    EXPECT_EQ(ticker.cursorPos, 0);
+    EXPECT_EQ(ticker.cursorStep, 0);
+}

@@ -140,3 +140,47 @@ TEST_F(ShadingTest, NewWaveformForgetsTheShadingWithoutTouchingPixels)
 }
 
 } // namespace
+
+// A 44 x 24 lower canvas with a 4-frame map of hop 96 and 16 bins: the plot's
+// 40 columns stand for 4 * 96 + 2 * 16 = 416 samples, the cursor for sample p
+// lies on column p * 40 / 416 + 2.
+TEST_F(ShadingTest, TimeFrequencyCursorIsColouredAndPutsEveryPixelBack)
+{
+    myCanvasPanel* lower = MakeCanvas(44, 24);
+    lower->ResetCanvas();
+    std::vector<double> map(4 * 16);
+    for (std::size_t i = 0; i < map.size(); ++i)
+        map[i] = -100.0 + static_cast<double>(i % 16) * 6.0;
+    lower->DrawTimeFrequency(map.data(), 4, 16, 8000, 96, 0, 4000, -100, 0);
+    const wxImage clean = Picture(lower);
+    for (const int position : {0, 104, 208, 350}) {
+        SCOPED_TRACE(position);
+        lower->DrawTimeFrequencyCursor(position);
+        const int x = position * 40 / 416 + 2;
+        const wxImage image = Picture(lower);
+        EXPECT_EQ(At(image, x, 12), (Rgb{255, 64, 64}));
+        EXPECT_EQ(At(image, x + 1, 12), At(clean, x + 1, 12));
+    }
+    lower->RestorePlayCursorColumn();
+    EXPECT_EQ(memcmp(Picture(lower).GetData(), clean.GetData(), 44 * 24 * 3), 0);
+
+    // The waveform canvas has no image: nothing changes there.
+    const wxImage wave = Image();
+    m_canvas->DrawTimeFrequencyCursor(100);
+    EXPECT_EQ(memcmp(Image().GetData(), wave.GetData(), 44 * 24 * 3), 0);
+}
+
+TEST_F(ShadingTest, SelectingSamplesSetsTheRangeAndShadesItsColumns)
+{
+    m_canvas->SelectPlaybackSamples(100, 95); // columns 12 .. 21
+    EXPECT_EQ(m_canvas->m_playStart, 100);
+    EXPECT_EQ(m_canvas->m_playLength, 95);
+    EXPECT_EQ(m_canvas->m_shadeX, 12);
+    EXPECT_EQ(m_canvas->m_shadeWidth, 9);
+    EXPECT_EQ(At(Image(), 12, 5), kShaded);
+    // Past the waveform the range is cut to it.
+    m_canvas->SelectPlaybackSamples(380, 100);
+    EXPECT_EQ(m_canvas->m_playLength, 20);
+    EXPECT_EQ(m_canvas->m_shadeX, 40);
+    EXPECT_EQ(At(Image(), 12, 5), kWhite) << "the earlier shading is gone";
+}

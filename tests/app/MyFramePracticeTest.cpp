@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "AudioDevice.h"
+#include "CWavPara.h"
+#include "CWorkMemory.h"
+#include "CommandIds.h"
+#include "DeviceOutput.h"
+#include "RecordingFixture.h"
+#include "myCanvasPanel.h"
+
+namespace
+{
+
+constexpr int kRate = 16000;
+
+// A lesson of four voiced bursts (a 150 Hz tone with harmonics) with three
+// pauses between them, and short silences before and after.
+struct Lesson {
+    std::vector<int16_t> samples;
+    std::vector<std::pair<int, int>> bursts; // [start, end) in samples
+};
+
+Lesson FourBursts()
+{
+    const double pieces[] = {0.15, 0.6, 0.5, 0.8, 0.6, 0.5, 0.45, 0.7, 0.2};
+    Lesson lesson;
+    int at = 0;
+    for (std::size_t k = 0; k < std::size(pieces); ++k) {
+        const int n = static_cast<int>(std::lround(pieces[k] * kRate));
+        const bool sound = k % 2 == 1;
+        for (int i = 0; i < n; ++i) {
+            double value = 0.0;
+            if (sound) {
+                const double t = static_cast<double>(i) / kRate;
+                for (int h = 1; h <= 4; ++h)
+                    value += std::sin(2 * M_PI * 150.0 * h * t) / h;
+                value *= 6000.0 * std::min(1.0, std::min(t, pieces[k] - t) / 0.02);
+            }
+            lesson.samples.push_back(static_cast<int16_t>(std::lround(value)));
+        }
+        if (sound)
+            lesson.bursts.push_back({at, at + n});
+        at += n;
+    }
+    return lesson;
+}
+
+class Practice : public RecordingFixture
+{
+protected:
+    void SetUp() override
+    {
+        RecordingFixture::SetUp();
+        // The settings file is shared by the tests of this program.
+        m_frame->m_playChoices = PlaybackChoices{};
+    }
+
+    void LoadLesson()
+    {
+        m_lesson = FourBursts();
+        Load(Recording("bursts.wav", m_lesson.samples, kRate));
+        ASSERT_TRUE(m_frame->IsRecordingReady());
+    }
+    void Command(int id)
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        m_frame->ProcessWindowEvent(command);
+    }
+    bool Playing() const
+    {
+        return m_frame->m_refreshTimer->IsRunning() ||
+               m_frame->m_refreshTimerStreamPlay->IsRunning();
+    }
+    int RangeStart() const { return m_frame->m_canvasPanelUp->m_playStart; }
+    int RangeEnd() const { return RangeStart() + m_frame->m_canvasPanelUp->m_playLength; }
+    std::vector<int16_t> RangeSamples() const
+    {
+        return {m_lesson.samples.begin() + RangeStart(), m_lesson.samples.begin() + RangeEnd()};
+    }
+    wxString StatusText() const { return m_frame->GetStatusBar()->GetStatusText(0); }
+
+    Lesson m_lesson;
+};
+
+} // namespace
+
+TEST_F(Practice, NextPhrasePlaysEachPhraseInTurnAndStaysAtTheEnds)
+{
+    LoadLesson();
+    NewLogLines();
+    const int keep = kRate / 20;  // 50 ms of the pause on each side
+    const int slack = kRate / 50; // 20 ms
+    for (std::size_t k = 0; k < m_lesson.bursts.size(); ++k) {
+        SCOPED_TRACE(k);
+        Command(ID_NEXT_PHRASE);
+        EXPECT_NEAR(RangeStart(), std::max(m_lesson.bursts[k].first - keep, 0), slack);
+        EXPECT_NEAR(RangeEnd(), m_lesson.bursts[k].second + keep, slack);
+        EXPECT_GT(m_frame->m_canvasPanelUp->m_shadeWidth, 0) << "the phrase is shaded";
+        EXPECT_TRUE(Playing());
+        ASSERT_TRUE(PumpUntil([&] { return !Playing(); }, 5000));
+        EXPECT_TRUE(IsSoundThenSilence(DeviceOutput(), RangeSamples()));
+    }
+    EXPECT_TRUE(NewLogLines().empty());
+
+    // At the last phrase the command stays, says so once and plays nothing.
+    const int lastStart = RangeStart();
+    Command(ID_NEXT_PHRASE);
+    EXPECT_EQ(RangeStart(), lastStart);
+    EXPECT_FALSE(Playing());
+    EXPECT_EQ(NewLogLines().size(), 1u);
+
+    for (int k = 2; k >= 0; --k)
+        Command(ID_PREV_PHRASE);
+    EXPECT_NEAR(RangeStart(), m_lesson.bursts[0].first - keep, slack);
+    NewLogLines();
+    Command(ID_PREV_PHRASE);
+    EXPECT_NEAR(RangeStart(), m_lesson.bursts[0].first - keep, slack);
+    EXPECT_EQ(NewLogLines().size(), 1u);
+}
+
+TEST_F(Practice, FirstCommandAfterALoadTakesPhraseOne)
+{
+    LoadLesson();
+    Command(ID_NEXT_PHRASE);
+    Command(ID_NEXT_PHRASE);
+    const int second = RangeStart();
+    Load(Recording("again.wav", m_lesson.samples, kRate));
+    Command(ID_PREV_PHRASE);
+    EXPECT_LT(RangeStart(), second);
+    EXPECT_NEAR(RangeStart(), m_lesson.bursts[0].first - kRate / 20, kRate / 50);
+}
+
+TEST_F(Practice, WithoutRecordingEachCommandLogsOneLine)
+{
+    const int ids[] = {ID_PREV_PHRASE,          ID_NEXT_PHRASE,  ID_PLAY_AGAIN, ID_REPEAT_3,
+                       ID_REPEAT_UNTIL_STOPPED, ID_REPEAT_PAUSE, ID_SLOWER,     ID_FASTER};
+    const PlaybackChoices before = m_frame->m_playChoices;
+    for (const int id : ids) {
+        SCOPED_TRACE(id);
+        NewLogLines();
+        Command(id);
+        EXPECT_EQ(NewLogLines().size(), 1u);
+        EXPECT_FALSE(Playing());
+    }
+    EXPECT_EQ(m_frame->m_playChoices.StatusText(), before.StatusText());
+    EXPECT_EQ(DeviceBytes(), 0u);
+}
+
+TEST_F(Practice, KeysReachTheFrameWhileTypingInTheDictationBox)
+{
+    LoadLesson();
+    m_frame->Raise();
+    m_frame->m_decttext->SetFocus();
+    m_frame->m_decttext->ChangeValue("typed");
+    PumpEvents(100);
+    ASSERT_EQ(wxWindow::FindFocus(), m_frame->m_decttext);
+    wxUIActionSimulator keys;
+
+    keys.Char(WXK_RIGHT, wxMOD_ALT);
+    ASSERT_TRUE(PumpUntil([&] { return Playing(); }, 2000)) << "Alt+Right";
+    EXPECT_NEAR(RangeStart(), m_lesson.bursts[0].first - kRate / 20, kRate / 50);
+
+    struct Case {
+        const char* what;
+        int key;
+        int modifiers;
+        const char* status; // the playback piece afterwards
+    };
+    const Case cases[] = {
+        {"Alt+Down", WXK_DOWN, wxMOD_ALT, "速さ 90 %  繰り返し 1 回  間 なし"},
+        {"Ctrl+3", '3', wxMOD_CONTROL, "速さ 90 %  繰り返し 3 回  間 なし"},
+        {"Ctrl+P", 'P', wxMOD_CONTROL, "速さ 90 %  繰り返し 3 回  間 1 秒"},
+        {"Ctrl+0", '0', wxMOD_CONTROL, "速さ 90 %  繰り返し 停止まで  間 1 秒"},
+        {"Alt+Up", WXK_UP, wxMOD_ALT, "速さ 100 %  繰り返し 停止まで  間 1 秒"},
+        {"Ctrl+1", '1', wxMOD_CONTROL, "速さ 100 %  繰り返し 1 回  間 1 秒"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys.Char(c.key, c.modifiers);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return m_frame->m_statusSegments.Get(StatusSegments::Playback) == U8(c.status); },
+            2000))
+            << m_frame->m_statusSegments.Get(StatusSegments::Playback);
+    }
+    EXPECT_TRUE(m_frame->GetMenuBar()->IsChecked(ID_REPEAT_1));
+
+    // F2 plays the range again from its start.
+    keys.Char(WXK_F10);
+    ASSERT_TRUE(PumpUntil([&] { return !Playing(); }, 2000));
+    keys.Char(WXK_F2);
+    EXPECT_TRUE(PumpUntil([&] { return Playing(); }, 2000)) << "F2";
+    keys.Char(WXK_F10);
+    ASSERT_TRUE(PumpUntil([&] { return !Playing(); }, 2000));
+
+    EXPECT_EQ(m_frame->m_decttext->GetValue(), "typed") << "no key went into the text";
+}
+
+TEST_F(Practice, ChoicesAreKeptBetweenRuns)
+{
+    LoadLesson();
+    Command(ID_SLOWER);
+    Command(ID_SLOWER);
+    Command(ID_REPEAT_5);
+    Command(ID_REPEAT_PAUSE);
+    Command(ID_REPEAT_PAUSE);
+    const wxString shown = m_frame->m_statusSegments.Get(StatusSegments::Playback);
+    EXPECT_EQ(shown, U8("速さ 80 %  繰り返し 5 回  間 範囲と同じ"));
+
+    m_frame->Destroy();
+    PumpEvents(50);
+    m_frame = MyApp::StartMainFrame();
+    PumpEvents(50);
+    Load(Recording("bursts.wav", m_lesson.samples, kRate));
+    EXPECT_EQ(m_frame->m_playChoices.SpeedPercent(), 80);
+    EXPECT_EQ(m_frame->m_playChoices.Repeats(), 5);
+    EXPECT_EQ(m_frame->m_playChoices.PauseKind(), PlaybackChoices::Pause::AsLongAsTheRange);
+    EXPECT_TRUE(m_frame->GetMenuBar()->IsChecked(ID_REPEAT_5));
+    EXPECT_NE(StatusText().Find(shown), wxNOT_FOUND) << StatusText();
+
+    // Back to the defaults for the other tests.
+    m_frame->m_playChoices = PlaybackChoices{};
+    m_frame->PlaybackChoicesChanged();
+}
+
+TEST_F(Practice, StatusShowsWhereThePlaybackIs)
+{
+    LoadLesson();
+    Command(ID_NEXT_PHRASE);
+    const wxString range = wxString::Format("[%.2f", RangeStart() / double(kRate));
+    EXPECT_NE(StatusText().Find(range), wxNOT_FOUND) << StatusText();
+    const wxString length = wxString::Format("/ %.2f s", m_lesson.samples.size() / double(kRate));
+    EXPECT_NE(StatusText().Find(length), wxNOT_FOUND) << StatusText();
+    // While playing, the cursor time moves on.
+    const wxString atStart = m_frame->m_statusSegments.Get(StatusSegments::Position);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return m_frame->m_statusSegments.Get(StatusSegments::Position) != atStart; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !Playing(); }, 5000));
+}
+
+TEST_F(Practice, SlowedRangeEndsWithItsLastSample)
+{
+    LoadLesson();
+    Command(ID_NEXT_PHRASE);
+    ASSERT_TRUE(PumpUntil([&] { return !Playing(); }, 5000));
+    const int length = RangeEnd() - RangeStart();
+    for (int i = 0; i < 5; ++i)
+        Command(ID_SLOWER); // 50 %
+    const auto start = std::chrono::steady_clock::now();
+    Command(ID_PLAY_AGAIN);
+    // The cursor moves over the range's samples, never past its end.
+    int furthest = RangeStart();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (m_frame->m_playCursorPos > 0)
+                furthest = std::max(furthest, m_frame->m_playCursorPos);
+            return !Playing();
+        },
+        10000));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 2.0 * length / kRate);
+    EXPECT_LE(furthest, RangeEnd());
+    EXPECT_GT(furthest, RangeStart() + length / 2);
+
+    const std::vector<int16_t> written = DeviceOutput();
+    const auto loud = [](int16_t s) { return std::abs(s) > 200; };
+    const auto first = std::find_if(written.begin(), written.end(), loud);
+    const auto last = std::find_if(written.rbegin(), written.rend(), loud).base();
+    ASSERT_LT(first, last);
+    // The phrase's own sound (without its kept pauses) at half speed.
+    const double sounding = static_cast<double>(last - first) / kRate;
+    const double burst =
+        static_cast<double>(m_lesson.bursts[0].second - m_lesson.bursts[0].first) / kRate;
+    EXPECT_NEAR(sounding, 2.0 * burst, 0.06);
+}
