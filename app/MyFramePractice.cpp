@@ -40,7 +40,7 @@ wxMenu* MakeMenu(std::initializer_list<PracticeItem> items)
 // dictation box, so none is a key that text editing or an input method uses.
 wxMenu* MyFrame::CreatePracticeMenu()
 {
-    return MakeMenu({
+    wxMenu* menu = MakeMenu({
         // Graded dictation, the practice record, undoing a pass.
         {ID_GRADE_MENU, "採点", "Ctrl+G", "書き取りを採点する"},
         {ID_HINT, "ヒント", "Ctrl+H", "抜けている単語を一文字ずつ見せる"},
@@ -48,6 +48,9 @@ wxMenu* MyFrame::CreatePracticeMenu()
         {ID_UNDO_PASS, "合格を取り消す", "Ctrl+Shift+Z",
          "最後に合格したレッスンを passed から戻す"},
     });
+    // Recording and comparing attempts (shadowing).
+    AppendShadowingItems(*menu);
+    return menu;
 }
 
 void MyFrame::SetStatusSegment(StatusSegments::Slot slot, const wxString& text)
