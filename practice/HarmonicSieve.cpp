@@ -72,3 +72,35 @@ std::vector<double> SievePitch(const double* powerDbMap, int frames, int bins, c
     }
     return pitch;
 }
+
+std::vector<double> HarmonicShare(const double* powerDbMap, int frames, int bins,
+                                  const std::vector<double>& pitch, double binHz)
+{
+    std::vector<double> share(static_cast<std::size_t>(std::max(frames, 0)), 0.0);
+    const int top = std::min(bins - 2, static_cast<int>(2000.0 / binHz));
+    const int bottom = std::max(1, static_cast<int>(50.0 / binHz));
+    if (binHz <= 0.0 || top < bottom)
+        return share;
+    std::vector<double> amplitude;
+    for (int i = 0; i < frames; ++i) {
+        if (pitch[i] <= 0.0)
+            continue;
+        Amplitudes(powerDbMap + static_cast<std::size_t>(i) * bins, top + 1, amplitude);
+        double total = 0.0;
+        for (int k = bottom; k <= top; ++k)
+            total += amplitude[k];
+        double onHarmonics = 0.0;
+        int covered = 0;
+        const double f0 = pitch[i] / binHz;
+        for (int h = 1; h * f0 <= top; ++h) {
+            const int centre = static_cast<int>(std::lround(h * f0));
+            for (int k = std::max(bottom, centre - 1); k <= std::min(top, centre + 1); ++k) {
+                onHarmonics += amplitude[k];
+                ++covered;
+            }
+        }
+        const double coverage = static_cast<double>(covered) / (top - bottom + 1);
+        share[i] = total > 0.0 && coverage > 0.0 ? onHarmonics / total / coverage : 0.0;
+    }
+    return share;
+}

@@ -22,3 +22,11 @@ struct SieveOptions {
 };
 std::vector<double> SievePitch(const double* powerDbMap, int frames, int bins, const double* voiced,
                                double binHz, const SieveOptions& options = {});
+
+// How strongly each frame's spectrum gathers on the harmonics of `pitch`
+// (Hz per frame; 0 gives 0): the amplitude within one bin of the harmonics
+// between 50 Hz and 2 kHz, as a share of all the amplitude there, divided by
+// the share of the bins those harmonics cover. Noise, spread evenly, gives
+// about 1; a voiced frame at its own pitch gives 2 or more.
+std::vector<double> HarmonicShare(const double* powerDbMap, int frames, int bins,
+                                  const std::vector<double>& pitch, double binHz);

@@ -17,6 +17,10 @@ namespace
 {
 
 constexpr double kSilentDbfs = -50.0;
+// The engine's power track runs from -160 dB (0) to the loudest frame (1):
+// frames within 30 dB of the loudest.
+constexpr double kLoudPowerTrack = (160.0 - 30.0) / 160.0;
+constexpr double kVoicedShare = 2.0;
 constexpr double kRhythmZeroSeconds = 0.15;
 constexpr std::size_t kMinimumPairs = 10;
 constexpr double kReachSemitones = 10.0;
@@ -281,8 +285,17 @@ VoiceAnalysis ShadowComparison::Analyse(const int16_t* samples, std::size_t coun
     ComputeTracks(m_memory, sampleRate, m_threads);
     const int bins = m_memory.m_ssftSize / 2;
     const double binHz = static_cast<double>(sampleRate) / m_memory.m_ssftSize;
-    const std::vector<double> coarse =
-        SievePitch(m_memory.m_powerDbMap.data(), frames, bins, m_memory.m_pitchTrack.data(), binHz);
+    // Voiced: loud enough and gathered on the harmonics of the sieve's pitch.
+    std::vector<double> loud(static_cast<std::size_t>(frames), 0.0);
+    for (int i = 0; i < frames; ++i)
+        loud[i] = m_memory.m_powerTrack[i] >= kLoudPowerTrack ? 1.0 : 0.0;
+    std::vector<double> coarse =
+        SievePitch(m_memory.m_powerDbMap.data(), frames, bins, loud.data(), binHz);
+    const std::vector<double> share =
+        HarmonicShare(m_memory.m_powerDbMap.data(), frames, bins, coarse, binHz);
+    for (int i = 0; i < frames; ++i)
+        if (share[i] < kVoicedShare)
+            coarse[i] = 0.0;
     voice.pitchHz = RefinePitch(m_memory.m_powerDbMap.data(), frames, bins, coarse.data(), binHz);
     DropRunEdges(voice.pitchHz);
     FoldTowardsMedian(voice.pitchHz);

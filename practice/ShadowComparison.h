@@ -20,10 +20,13 @@
 //     loudest 10 ms stay below -50 dBFS has no speech.
 //  2. The speech is analysed by the program's own engine at the lesson's
 //     frame settings (N = 4096 samples from 22,050 Hz up, else 2048; hop 512:
-//     AnalyseSpan, FinishSpanAnalysis, ComputeTracks). The engine's track
-//     decides which frames are voiced; their pitch is found again by a
-//     harmonic sieve over 60 .. 500 Hz (SievePitch: the display track's
-//     search starts at 100 Hz and is bin-quantised) and refined
+//     AnalyseSpan, FinishSpanAnalysis, ComputeTracks). In each frame within
+//     30 dB of the loudest, a harmonic sieve over 60 .. 500 Hz finds a pitch
+//     (SievePitch: the display track's search starts at 100 Hz, is
+//     bin-quantised and misses much of a low voice); the frame counts as
+//     voiced when its spectrum gathers on that pitch's harmonics at least
+//     twice as much as an even spread would (HarmonicShare >= 2). The pitch
+//     of each voiced frame is then refined
 //     (RefinePitch: parabolic location of up to 12 harmonics, octave jumps
 //     folded). The contour is then cleaned: the first and last frame of each
 //     voiced run go (their window straddles a consonant), so do runs of

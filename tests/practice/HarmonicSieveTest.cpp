@@ -62,4 +62,25 @@ TEST(HarmonicSieve, LeavesUnvoicedFramesAtZero)
     EXPECT_NEAR(pitch[1], 100.0, 1.0);
 }
 
+TEST(HarmonicSieve, HarmonicShareTellsVoiceFromNoise)
+{
+    // A voiced frame at 120 Hz, then a frame of noise: levels scattered
+    // evenly over 40 dB.
+    std::vector<double> frames = Frame(120.0);
+    unsigned seed = 1;
+    for (int k = 0; k < kBins; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        frames.push_back(-40.0 * ((seed >> 16) % 1000) / 1000.0);
+    }
+    const std::vector<double> pitch = {120.0, 120.0};
+    const std::vector<double> share = HarmonicShare(frames.data(), 2, kBins, pitch, kBinHz);
+    ASSERT_EQ(share.size(), 2u);
+    EXPECT_GE(share[0], 2.0);
+    EXPECT_LT(share[1], 1.5);
+    // No pitch, no share; nothing to share without bins.
+    EXPECT_EQ(HarmonicShare(frames.data(), 2, kBins, {0.0, 0.0}, kBinHz),
+              (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(HarmonicShare(frames.data(), 1, 2, {120.0}, kBinHz), (std::vector<double>{0.0}));
+}
+
 } // namespace
