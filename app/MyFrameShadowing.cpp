@@ -164,7 +164,11 @@ void MyFrame::StartAttempt(bool shadowing)
 {
     if (RefuseWhileLoading())
         return;
-    if (!m_recordingReady || IsAnalysisRunning() || !m_wavePara->FillPlaySamples()) {
+    if (IsAnalysisRunning()) {
+        wxLogMessage("%s", U8("時間-周波数表示の計算中は録音できません。"));
+        return;
+    }
+    if (!m_recordingReady || !m_wavePara->FillPlaySamples()) {
         wxLogMessage("%s", U8("録音するには、先にレッスンの音声を読み込んでください。"));
         return;
     }
