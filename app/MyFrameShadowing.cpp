@@ -94,6 +94,11 @@ struct ShadowingState {
     bool clipWarned = false;
     // What the running recording is compared with: the range when it started.
     std::vector<int16_t> model;
+    // The model analysed, and of which recording and range.
+    VoiceAnalysis modelVoice;
+    wxString modelPath;
+    int modelStart = -1;
+    int modelLength = 0;
     int rate = 0;
     int rangeStart = 0;
     AttemptKey key;
@@ -205,6 +210,15 @@ void MyFrame::StartAttempt(bool shadowing)
         wxCommandEvent none;
         PlayRange(none);
     }
+    // The model is analysed while the learner speaks, once per range, so that
+    // the stop has only the attempt left to analyse.
+    if (state.modelPath != m_wavePath || state.modelStart != start || state.modelLength != length ||
+        state.modelVoice.sampleRate != rate) {
+        state.modelVoice = state.comparison.Analyse(state.model.data(), state.model.size(), rate);
+        state.modelPath = m_wavePath;
+        state.modelStart = start;
+        state.modelLength = length;
+    }
 }
 
 void MyFrame::OnAttemptMeter(wxTimerEvent&)
@@ -248,8 +262,7 @@ void MyFrame::FinishAttempt()
     if (!path)
         wxLogMessage("%s", U8("録音を保存できません: ") + U8(store.Problem()));
 
-    const VoiceAnalysis modelVoice =
-        state.comparison.Analyse(state.model.data(), state.model.size(), state.rate);
+    const VoiceAnalysis& modelVoice = state.modelVoice;
     const VoiceAnalysis attemptVoice =
         state.comparison.Analyse(attempt.data(), attempt.size(), state.rate);
     const ShadowScores scores = ShadowComparison::Compare(modelVoice, attemptVoice);

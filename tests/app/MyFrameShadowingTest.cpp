@@ -192,6 +192,9 @@ TEST_F(FrameShadowing, ShadowingPlaysTheRangeWhileRecording)
     const std::vector<int16_t> range(m_speech.samples.begin(),
                                      m_speech.samples.begin() +
                                          m_frame->m_canvasPanelUp->m_playLength);
+    // The device may still be writing the end of it.
+    EXPECT_TRUE(
+        PumpUntil([&] { return ReadDeviceOutput(m_output).size() >= range.size() + 1024; }, 10000));
     EXPECT_TRUE(IsSoundThenSilence(ReadDeviceOutput(m_output), range));
     const wxString scored = U8("シャドーイング: 総合 ");
     ASSERT_EQ(Logged(scored), 1);
