@@ -298,15 +298,14 @@ void MyFrame::ShowOwnContour(const VoiceAnalysis& model, const ShadowScores& sco
             contour[static_cast<std::size_t>(j)] = scores.ownPitchOnModel[i];
     }
     state.contour = std::move(contour);
-    if (!state.showContour)
-        return;
-    if (m_canvasPanel->m_displayMode != 2 || m_canvasPanel->m_pitchTrack == nullptr) {
+    // The canvas gets the new array at once, shown or not: it must never keep
+    // the one just freed, and draws it with the next overlay.
+    m_canvasPanel->DrawOwnContour(state.showContour ? state.contour.data() : nullptr, frames);
+    m_canvasPanel->Update();
+    if (state.showContour &&
+        (m_canvasPanel->m_displayMode != 2 || m_canvasPanel->m_pitchTrack == nullptr))
         wxLogMessage(
             "%s", U8("自分の声の高さは、時間-周波数表示を計算するとその上に重ねて表示されます。"));
-        return;
-    }
-    m_canvasPanel->DrawOwnContour(state.contour.data(), frames);
-    m_canvasPanel->Update();
 }
 
 void MyFrame::RecordShadowingAttempt(const ShadowScores& scores, const std::string& path)

@@ -199,6 +199,10 @@ TEST_F(FrameShadowing, ShadowingPlaysTheRangeWhileRecording)
     const wxString scored = U8("シャドーイング: 総合 ");
     ASSERT_EQ(Logged(scored), 1);
     EXPECT_EQ(Logged(U8("—")), 0);
+    // Recorded before the time-frequency display: the contour comes with it.
+    EXPECT_EQ(Logged(U8("時間-周波数表示を計算すると")), 1);
+    Analyse();
+    EXPECT_GT(MagentaPixels(), 0);
 }
 
 TEST_F(FrameShadowing, NoCaptureDeviceGivesOneMessageAndTheRestWorks)
