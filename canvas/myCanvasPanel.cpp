@@ -213,6 +213,8 @@ void myCanvasPanel::DrawOwnContour(const double* pitch, int count)
     RenderFrequencyTicksLayer();
     RenderTimeFrequencyLayer();
     RenderPitchOverlayLayer();
+    // A saved cursor column belongs to the picture just replaced.
+    ForgetPlayCursor();
     Refresh(true);
 }
 
