@@ -95,6 +95,7 @@ MyFrame::MyFrame(const wxString& title)
     CreateMenus();
     CreateStatusLine();
     CreateImport();
+    CreateShadowing();
     // Fitted once the menu bar and the status bar are there, so that they do
     // not eat into the panel's minimum.
     m_sizerFrame->SetSizeHints(this);

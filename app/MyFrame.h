@@ -50,8 +50,17 @@ class myCanvasPanel;
 //   MyFramePractice.cpp   the practice menu and the status pieces
 //   MyFrameGrading.cpp    graded dictation, hints, the practice record, undoing a pass
 //   MyFrameImport.cpp     importing a recording into a new lesson folder
+//   MyFrameShadowing.cpp  recording an attempt, comparing it with the range, its contour
 struct ImportRequest;
 struct ImportResult;
+struct ShadowingState;
+struct ShadowScores;
+struct VoiceAnalysis;
+
+// Frees the shadowing state where its type is complete (MyFrameShadowing.cpp).
+struct ShadowingStateDeleter {
+    void operator()(ShadowingState* state) const;
+};
 
 class MyFrame : public wxFrame, public IProcMemoListener
 {
@@ -316,6 +325,30 @@ public:
     // The current lesson's last graded check, while it stays current.
     std::optional<GradedResult> m_gradedResult;
     int m_hintPresses = 0;
+    // --- shadowing (MyFrameShadowing.cpp) ---
+    // "録音" (F3) and "重ねて録音" (Shift+F3, plays the range meanwhile): start
+    // recording the learner, or stop when a recording runs.
+    void OnRecordAttempt(wxCommandEvent& event);
+    void OnShadowAttempt(wxCommandEvent& event);
+    // "自分の録音を再生" (Shift+F2), "交互に再生" (the range, then the attempt).
+    void OnPlayAttempt(wxCommandEvent& event);
+    void OnPlayModelThenAttempt(wxCommandEvent& event);
+    // The menu's check item: the learner's contour over the display or not.
+    void OnShowOwnContour(wxCommandEvent& event);
+    // The level meter while recording; stops the recording at its limit
+    // (1.5 times the range and a second).
+    void OnAttemptMeter(wxTimerEvent& event);
+    void StartAttempt(bool shadowing);
+    // Ends the recording: keeps the attempt, compares it with the range, logs
+    // and shows the summary, draws the contour and records the scores.
+    void FinishAttempt();
+    bool IsRecordingAttempt() const;
+    void ShowOwnContour(const VoiceAnalysis& model, const ShadowScores& scores);
+    void RecordShadowingAttempt(const ShadowScores& scores, const std::string& path);
+    void PlayShadowingSound(bool withModel);
+    void AppendShadowingItems(wxMenu& menu);
+    std::unique_ptr<ShadowingState, ShadowingStateDeleter> m_shadowing;
+
     // The practice record. Last of the members, so it goes first: its thread
     // ends, with every attempt posted recorded, while the frame can still
     // take the replies it posts.
@@ -324,6 +357,7 @@ public:
 private:
     void CreateControls();
     void CreateImport();
+    void CreateShadowing();
     void CreateMenus();
     wxMenu* CreatePracticeMenu();
     void CreateStatusLine();

@@ -100,6 +100,8 @@ wxMenu* MyFrame::CreatePracticeMenu()
     Bind(wxEVT_MENU, &MyFrame::OnRepeatPause, this, ID_REPEAT_PAUSE);
     Bind(wxEVT_MENU, &MyFrame::OnSlower, this, ID_SLOWER);
     Bind(wxEVT_MENU, &MyFrame::OnFaster, this, ID_FASTER);
+    // Recording and comparing attempts (shadowing).
+    AppendShadowingItems(*menu);
     return menu;
 }
 

@@ -14,6 +14,7 @@ constexpr NamedColour kExpected[] = {
     {CanvasColours::kWhite, 255, 255, 255},     {"white", 255, 255, 255},
     {CanvasColours::kCoral, 255, 127, 0},       {CanvasColours::kMidnightBlue, 47, 47, 79},
     {CanvasColours::kSpringGreen, 0, 255, 127}, {CanvasColours::kDarkGreen, 47, 79, 47},
+    {CanvasColours::kMagenta, 255, 0, 255},
 };
 
 } // namespace

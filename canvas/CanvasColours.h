@@ -12,6 +12,7 @@ inline constexpr const char* kCoral = "CORAL";
 inline constexpr const char* kMidnightBlue = "MIDNIGHT BLUE";
 inline constexpr const char* kSpringGreen = "SPRING GREEN";
 inline constexpr const char* kDarkGreen = "DARK GREEN";
+inline constexpr const char* kMagenta = "MAGENTA"; // the learner's own pitch
 } // namespace CanvasColours
 
 // Looks a colour up by name in wx's colour database.

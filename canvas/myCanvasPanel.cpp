@@ -200,6 +200,24 @@ void myCanvasPanel::DrawPitchOverlay(const double* pitchTrack, int count, double
     RenderPitchOverlayLayer();
 }
 
+void myCanvasPanel::DrawOwnContour(const double* pitch, int count)
+{
+    m_ownPitch = pitch;
+    m_ownPitchCount = pitch != nullptr ? count : 0;
+    if (m_displayMode != 2 || m_tfData == nullptr || m_pitchTrack == nullptr)
+        return;
+    const wxSize size = GetSize();
+    m_bitmapWidth = size.x;
+    m_bitmapHeight = size.y;
+    MakeBitmap(size.x, size.y, true);
+    RenderFrequencyTicksLayer();
+    RenderTimeFrequencyLayer();
+    RenderPitchOverlayLayer();
+    // A saved cursor column belongs to the picture just replaced.
+    ForgetPlayCursor();
+    Refresh(true);
+}
+
 void myCanvasPanel::DrawSpectrum(const double* spectrum, int count, int lowBin, int highBin,
                                  double bottomLevel, double topLevel)
 {
@@ -238,6 +256,8 @@ void myCanvasPanel::ForgetTimeFrequency()
     m_powerTrack = nullptr;
     m_powerOnHarmonics = nullptr;
     m_pitchCount = 0;
+    m_ownPitch = nullptr;
+    m_ownPitchCount = 0;
 }
 
 void myCanvasPanel::SelectPlaybackSamples(int start, int length)

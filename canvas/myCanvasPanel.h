@@ -41,6 +41,11 @@ public:
     void DrawPitchOverlay(const double* pitchTrack, int count, double pitchTop, double pitchBottom,
                           const double* powerOnPitch, const double* powerTrack,
                           const double* powerOnHarmonics);
+    // The learner's own pitch contour (Hz per image frame, below 5 = none; null
+    // to take it away), drawn after the pitch overlay whenever that is drawn.
+    // When the image and the overlay are shown, the picture is drawn again at
+    // once and refreshed.
+    void DrawOwnContour(const double* pitch, int count);
     // One spectrum in dB as a curve over bins lowBin .. highBin; refreshes.
     void DrawSpectrum(const double* spectrum, int count, int lowBin, int highBin,
                       double bottomLevel, double topLevel);
@@ -85,6 +90,8 @@ public:
     const double* m_powerOnPitch = nullptr;
     const double* m_pitchTrack = nullptr;
     int m_pitchCount = 0;
+    const double* m_ownPitch = nullptr;
+    int m_ownPitchCount = 0;
     double m_pitchTop = 0.0;
     double m_pitchBottom = 0.0;
     const double* m_waveSamples = nullptr;

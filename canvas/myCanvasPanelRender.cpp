@@ -5,6 +5,7 @@
 #include <wx/dcmemory.h>
 
 #include "ColumnArchive.h"
+#include "OwnContourRenderer.h"
 #include "PitchOverlayRenderer.h"
 #include "TimeFrequencyRenderer.h"
 #include "WaveRenderer.h"
@@ -85,6 +86,8 @@ void myCanvasPanel::RenderPitchOverlayLayer()
                                     m_powerOnPitch, m_powerTrack, m_powerOnHarmonics, m_sampleRate};
     wxMemoryDC dc(*m_camvasBitmap);
     RenderPitchOverlay(dc, canvas, span, overlay);
+    const OwnContourInput own{m_ownPitch, m_ownPitchCount, m_pitchTop, m_pitchBottom};
+    RenderOwnContour(dc, canvas, span, own);
 }
 
 // Greys out columns x .. x + n - 1, first putting back an earlier shading. A

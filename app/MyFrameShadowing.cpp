@@ -1,0 +1,378 @@
+// Shadowing: the learner records an attempt (alone, or while the range plays),
+// which is kept, compared with the range and drawn over the time-frequency
+// display; the attempt and the model can be heard again.
+#include "MyFrame.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+
+#include "AttemptStore.h"
+#include "AudioCapture.h"
+#include "AudioDevice.h"
+#include "CSound.h"
+#include "CWavPara.h"
+#include "CWorkMemory.h"
+#include "CommandIds.h"
+#include "HistoryStore.h"
+#include "Settings.h"
+#include "ShadowComparison.h"
+#include "WaveImage.h"
+#include "myCanvasPanel.h"
+
+namespace
+{
+
+constexpr int kMeterMs = 50;
+constexpr double kLimitFactor = 1.5;
+constexpr double kLimitExtraSeconds = 1.0;
+constexpr double kGapSeconds = 0.3; // between the model and the attempt
+
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+wxString U8(const std::string& text)
+{
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+long long NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The lesson an attempt belongs to, as the practice record names it.
+struct AttemptKey {
+    std::string folder;
+    std::string name;
+};
+
+AttemptKey CurrentAttemptKey(const MyFrame& frame)
+{
+    wxFileName path = wxFileName::DirName(frame.m_lessonFolder);
+    wxString name;
+    if (frame.m_lessonIndex >= 0 &&
+        frame.m_lessonIndex < static_cast<int>(frame.m_lessonList.size())) {
+        name = wxFileName(frame.m_lessonList[frame.m_lessonIndex]).GetFullName();
+    } else {
+        // A recording opened without a lesson folder.
+        const wxFileName wave(frame.m_wavePath);
+        path = wxFileName::DirName(wave.GetPath());
+        name = wave.GetName();
+    }
+    path.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    return {path.GetPath().utf8_string(), name.utf8_string()};
+}
+
+// A level meter of ten blocks over -60 .. 0 dBFS.
+wxString Meter(double dbfs)
+{
+    const int lit = std::clamp(static_cast<int>(std::ceil((dbfs + 60.0) / 6.0)), 0, 10);
+    wxString bar;
+    for (int i = 0; i < 10; ++i)
+        bar += wxUniChar(i < lit ? 0x25AE : 0x25AF); // filled / empty block
+    return U8("録音中 ") + bar + wxString::Format(" %.0f dBFS", std::max(dbfs, -99.0));
+}
+
+} // namespace
+
+// Everything shadowing keeps between commands.
+struct ShadowingState {
+    AudioCapture capture;
+    wxTimer meter;
+    bool shadowing = false;
+    bool clipWarned = false;
+    // What the running recording is compared with: the range when it started.
+    std::vector<int16_t> model;
+    // The model analysed, and of which recording and range.
+    VoiceAnalysis modelVoice;
+    wxString modelPath;
+    int modelStart = -1;
+    int modelLength = 0;
+    int rate = 0;
+    int rangeStart = 0;
+    AttemptKey key;
+    wxString wavePath;
+    // The last attempt, its model and its contour over the display's frames.
+    std::vector<int16_t> lastAttempt;
+    std::vector<int16_t> lastModel;
+    int lastRate = 0;
+    std::vector<double> contour;
+    bool showContour = true;
+    ShadowComparison comparison{0};
+};
+
+void ShadowingStateDeleter::operator()(ShadowingState* state) const
+{
+    delete state;
+}
+
+void MyFrame::CreateShadowing()
+{
+    m_shadowing.reset(new ShadowingState);
+    m_shadowing->meter.SetOwner(this, ID_RECORD_ATTEMPT);
+    Bind(wxEVT_TIMER, &MyFrame::OnAttemptMeter, this, ID_RECORD_ATTEMPT);
+    Bind(wxEVT_MENU, &MyFrame::OnRecordAttempt, this, ID_RECORD_ATTEMPT);
+    Bind(wxEVT_MENU, &MyFrame::OnShadowAttempt, this, ID_SHADOW_ATTEMPT);
+    Bind(wxEVT_MENU, &MyFrame::OnPlayAttempt, this, ID_PLAY_ATTEMPT);
+    Bind(wxEVT_MENU, &MyFrame::OnPlayModelThenAttempt, this, ID_PLAY_MODEL_THEN_ATTEMPT);
+    Bind(wxEVT_MENU, &MyFrame::OnShowOwnContour, this, ID_SHOW_OWN_CONTOUR);
+}
+
+void MyFrame::AppendShadowingItems(wxMenu& menu)
+{
+    menu.AppendSeparator();
+    menu.Append(ID_RECORD_ATTEMPT, U8("録音\tF3"),
+                U8("自分の声を録音する（もう一度押すと止まる）"));
+    menu.Append(ID_SHADOW_ATTEMPT, U8("重ねて録音\tShift+F3"),
+                U8("範囲を再生しながら自分の声を録音する（シャドーイング）"));
+    menu.Append(ID_PLAY_ATTEMPT, U8("自分の録音を再生\tShift+F2"), U8("最後の録音を再生する"));
+    menu.Append(ID_PLAY_MODEL_THEN_ATTEMPT, U8("交互に再生\tCtrl+F2"),
+                U8("お手本の範囲、続けて自分の録音を再生する"));
+    menu.AppendCheckItem(ID_SHOW_OWN_CONTOUR, U8("自分の声の高さを表示"),
+                         U8("自分の声の高さを時間-周波数表示に重ねる"));
+    menu.Check(ID_SHOW_OWN_CONTOUR, true);
+}
+
+bool MyFrame::IsRecordingAttempt() const
+{
+    return m_shadowing && m_shadowing->capture.IsOpen();
+}
+
+void MyFrame::OnRecordAttempt(wxCommandEvent&)
+{
+    if (IsRecordingAttempt())
+        FinishAttempt();
+    else
+        StartAttempt(false);
+}
+
+void MyFrame::OnShadowAttempt(wxCommandEvent&)
+{
+    if (IsRecordingAttempt())
+        FinishAttempt();
+    else
+        StartAttempt(true);
+}
+
+void MyFrame::StartAttempt(bool shadowing)
+{
+    if (RefuseWhileLoading())
+        return;
+    if (IsAnalysisRunning()) {
+        wxLogMessage("%s", U8("時間-周波数表示の計算中は録音できません。"));
+        return;
+    }
+    if (!m_recordingReady || !m_wavePara->FillPlaySamples()) {
+        wxLogMessage("%s", U8("録音するには、先にレッスンの音声を読み込んでください。"));
+        return;
+    }
+    const std::vector<int16_t>& samples = m_wavePara->m_playSamples;
+    const int spanEnd = std::min<int>(m_workPara->m_executionSize, samples.size());
+    const int start = std::clamp(m_canvasPanelUp->m_playStart, 0, std::max(spanEnd, 0));
+    const int length = std::clamp(m_canvasPanelUp->m_playLength, 0, spanEnd - start);
+    const int rate = m_wavePara->m_sampleFreq;
+    if (length < 1 || rate <= 0) {
+        wxLogMessage("%s", U8("録音するには、お手本にする範囲を選んでください。"));
+        return;
+    }
+
+    ShadowingState& state = *m_shadowing;
+    const auto limit = static_cast<std::size_t>(kLimitFactor * length + kLimitExtraSeconds * rate);
+    if (!state.capture.Start(rate, limit)) {
+        wxLogMessage(
+            "%s", U8("録音できません（マイクが見つからないか、使うことが許可されていません）: ") +
+                      U8(state.capture.Problem()));
+        return;
+    }
+    state.shadowing = shadowing;
+    state.clipWarned = false;
+    state.model.assign(samples.begin() + start, samples.begin() + start + length);
+    state.rate = rate;
+    state.rangeStart = start;
+    state.key = CurrentAttemptKey(*this);
+    state.wavePath = m_wavePath;
+    state.meter.Start(kMeterMs, wxTIMER_CONTINUOUS);
+    SetStatusSegment(StatusSegments::Recording, Meter(-120.0));
+    wxLogMessage("%s", shadowing ? U8("再生に重ねて録音しています（Shift+F3 で止まります）。")
+                                 : U8("録音しています（F3 で止まります）。"));
+    if (shadowing) {
+        wxCommandEvent none;
+        PlayRange(none);
+    }
+    // The model is analysed while the learner speaks, once per range, so that
+    // the stop has only the attempt left to analyse.
+    if (state.modelPath != m_wavePath || state.modelStart != start || state.modelLength != length ||
+        state.modelVoice.sampleRate != rate) {
+        state.modelVoice = state.comparison.Analyse(state.model.data(), state.model.size(), rate);
+        state.modelPath = m_wavePath;
+        state.modelStart = start;
+        state.modelLength = length;
+    }
+}
+
+void MyFrame::OnAttemptMeter(wxTimerEvent&)
+{
+    ShadowingState& state = *m_shadowing;
+    if (!state.capture.IsOpen()) {
+        state.meter.Stop();
+        return;
+    }
+    SetStatusSegment(StatusSegments::Recording, Meter(state.capture.TakePeakDbfs()));
+    if (state.capture.Clipped() && !state.clipWarned) {
+        state.clipWarned = true;
+        wxLogMessage("%s", U8("入力が大きすぎて音が割れています。マイクの音量を下げてください。"));
+    }
+    if (state.capture.IsFull())
+        FinishAttempt();
+}
+
+void MyFrame::FinishAttempt()
+{
+    ShadowingState& state = *m_shadowing;
+    state.meter.Stop();
+    if (!state.capture.IsOpen())
+        return;
+    state.capture.Stop();
+    std::vector<int16_t> attempt = state.capture.Samples();
+    if (state.shadowing) {
+        // A perfect shadow lines up with the model: the output's buffer is
+        // taken to be as long as the input's (SDL gives both devices of one
+        // rate the same size).
+        const int64_t played = AudioDevice::Instance().FirstSampleNs();
+        if (played >= 0 && state.capture.FirstBufferNs() >= 0)
+            attempt =
+                ShiftedBy(attempt, PlaybackAlignment(played, state.capture.BufferSeconds(),
+                                                     state.capture.FirstBufferNs(),
+                                                     state.capture.BufferSeconds(), state.rate));
+    }
+
+    AttemptStore store(Settings::DataFolder().utf8_string());
+    const auto path = store.Save(state.key.folder, state.key.name, attempt, state.rate, NowMs());
+    if (!path)
+        wxLogMessage("%s", U8("録音を保存できません: ") + U8(store.Problem()));
+
+    const VoiceAnalysis& modelVoice = state.modelVoice;
+    const VoiceAnalysis attemptVoice =
+        state.comparison.Analyse(attempt.data(), attempt.size(), state.rate);
+    const ShadowScores scores = ShadowComparison::Compare(modelVoice, attemptVoice);
+    const wxString summary = U8(scores.Summary());
+    wxLogMessage("%s", summary);
+    SetStatusSegment(StatusSegments::Recording, summary);
+
+    state.lastAttempt = std::move(attempt);
+    state.lastModel = state.model;
+    state.lastRate = state.rate;
+    ShowOwnContour(modelVoice, scores);
+    RecordShadowingAttempt(scores, path ? path->u8string() : std::string());
+}
+
+// The learner's contour on the display's frames: model frame i lies at the
+// range start plus the model's speech start plus i hops.
+void MyFrame::ShowOwnContour(const VoiceAnalysis& model, const ShadowScores& scores)
+{
+    ShadowingState& state = *m_shadowing;
+    // The display belongs to another recording now.
+    if (state.wavePath != m_wavePath || !m_recordingReady || IsAnalysisRunning())
+        return;
+    const int frames = m_workPara->m_repeatTimes;
+    const int hop = m_workPara->m_interval;
+    if (frames < 1 || hop < 1 || model.hop != hop)
+        return;
+    std::vector<double> contour(static_cast<std::size_t>(frames), 0.0);
+    const long long first =
+        std::llround(static_cast<double>(state.rangeStart + model.speechStart) / hop);
+    for (std::size_t i = 0; i < scores.ownPitchOnModel.size(); ++i) {
+        const long long j = first + static_cast<long long>(i);
+        if (j >= 0 && j < frames)
+            contour[static_cast<std::size_t>(j)] = scores.ownPitchOnModel[i];
+    }
+    state.contour = std::move(contour);
+    // The canvas gets the new array at once, shown or not: it must never keep
+    // the one just freed, and draws it with the next overlay.
+    m_canvasPanel->DrawOwnContour(state.showContour ? state.contour.data() : nullptr, frames);
+    m_canvasPanel->Update();
+    if (state.showContour &&
+        (m_canvasPanel->m_displayMode != 2 || m_canvasPanel->m_pitchTrack == nullptr))
+        wxLogMessage(
+            "%s", U8("自分の声の高さは、時間-周波数表示を計算するとその上に重ねて表示されます。"));
+}
+
+void MyFrame::RecordShadowingAttempt(const ShadowScores& scores, const std::string& path)
+{
+    const ShadowingState& state = *m_shadowing;
+    ShadowingResult result;
+    result.overall = scores.overall;
+    result.intonation = scores.intonation;
+    result.rhythm = scores.rhythm;
+    result.speedRatio = scores.speedRatio;
+    result.pitchOffsetSemitones = scores.pitchOffsetSemitones;
+    result.attemptPath = path;
+    const auto attempt = ShadowingAttempt(state.key.folder, state.key.name, IsoUtcNow(), result);
+    if (!attempt || !m_history)
+        return;
+    MyFrame* target = this;
+    m_history->Post([target, attempt](HistoryStore& history) {
+        history.Record(*attempt);
+        const std::string problem = history.TakeProblem();
+        if (problem.empty())
+            return;
+        // The frame outlives this call: it ends the record's thread before it goes.
+        target->CallAfter([problem] { wxLogMessage("%s", U8(problem)); });
+    });
+}
+
+void MyFrame::PlayShadowingSound(bool withModel)
+{
+    const ShadowingState& state = *m_shadowing;
+    if (IsRecordingAttempt())
+        FinishAttempt();
+    if (state.lastAttempt.empty()) {
+        wxLogMessage("%s", U8("まだ録音がありません。F3 で録音できます。"));
+        return;
+    }
+    std::vector<int16_t> sound;
+    if (withModel) {
+        sound = state.lastModel;
+        sound.resize(sound.size() + static_cast<std::size_t>(kGapSeconds * state.lastRate), 0);
+    }
+    sound.insert(sound.end(), state.lastAttempt.begin(), state.lastAttempt.end());
+    wxCommandEvent none;
+    OnStop(none);
+    const std::vector<uint8_t> image =
+        BuildWaveImage(sound.data(), static_cast<int>(sound.size()), state.lastRate, 16);
+    m_sound = std::make_unique<CSound>();
+    if (m_sound->Create(image.size(), image.data()))
+        m_sound->Play();
+}
+
+void MyFrame::OnPlayAttempt(wxCommandEvent&)
+{
+    PlayShadowingSound(false);
+}
+
+void MyFrame::OnPlayModelThenAttempt(wxCommandEvent&)
+{
+    PlayShadowingSound(true);
+}
+
+void MyFrame::OnShowOwnContour(wxCommandEvent& event)
+{
+    ShadowingState& state = *m_shadowing;
+    state.showContour = event.IsChecked();
+    if (state.contour.empty() || state.wavePath != m_wavePath)
+        return;
+    m_canvasPanel->DrawOwnContour(state.showContour ? state.contour.data() : nullptr,
+                                  static_cast<int>(state.contour.size()));
+    m_canvasPanel->Update();
+}
