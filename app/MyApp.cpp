@@ -1,5 +1,6 @@
 #include "MyApp.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 
@@ -27,12 +28,23 @@ MyFrame* MyApp::StartMainFrame()
 
 bool MyApp::OnInit()
 {
+    // wx's own dialogs (folder chooser, progress, message boxes) speak the
+    // desktop's language; a language without a catalogue stays English, quietly.
+    {
+        const wxLogNull quiet;
+        m_locale = std::make_unique<wxLocale>(wxLANGUAGE_DEFAULT);
+    }
+    // Numbers keep the decimal point whatever the language writes.
+    std::setlocale(LC_NUMERIC, "C");
+
     MyFrame* frame = StartMainFrame();
     // An optional folder on the command line opens as if chosen in the folder dialog.
     if (argc > 1) {
         wxFileName folder = wxFileName::DirName(argv[1]);
         folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
         frame->OpenLessonFolder(folder.GetPath());
+    } else {
+        frame->RestoreLastSession();
     }
     return true;
 }

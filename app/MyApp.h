@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include <wx/app.h>
+#include <wx/intl.h>
 #include <wx/thread.h>
 
 class MyFrame;
@@ -17,6 +20,10 @@ public:
 
     // Held by the main thread while a time-frequency analysis runs.
     wxCriticalSection m_analysisLock;
+
+private:
+    // The user's language for wx's own dialogs and buttons.
+    std::unique_ptr<wxLocale> m_locale;
 };
 
 wxDECLARE_APP(MyApp);

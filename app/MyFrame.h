@@ -77,6 +77,8 @@ public:
     void OnHideScript(wxCommandEvent& event);
     // What choosing `folder` in the folder dialog does (also the command-line folder).
     void OpenLessonFolder(const wxString& folder);
+    // The same with the folder's lessons already listed, at lesson `index`.
+    void OpenListedFolder(const wxString& folder, const wxArrayString& lessons, int index);
     void RebuildLessonList();
     bool SelectLesson(int index);
     void CheckDictation();
@@ -134,6 +136,7 @@ public:
     void ProcShowTranslation() override; // MyFrameLessons.cpp
     void ProcHideScript() override;      // MyFrameLessons.cpp
     void ProcDictationCheck() override;  // MyFrameLessons.cpp
+    bool ProcCanRedraw() override;
 
     // --- controls (owned by the window hierarchy) ---
     wxPanel* m_panel = nullptr;
@@ -230,8 +233,21 @@ public:
     StatusSegments m_statusSegments;
     // Shows `text` as one piece of status field 0.
     void SetStatusSegment(StatusSegments::Slot slot, const wxString& text);
-    // Writes the settings file; a failure is logged once.
+    // Writes the session (folder, lesson, the two choices) and the settings
+    // file; a failure is logged once.
     void SaveSettings();
+
+    // --- the session kept between runs (MyFrameSession.cpp) ---
+    // Opens the last folder at the last lesson, as the folder command would
+    // and then moving to that lesson; when either is gone, logs why and
+    // leaves the start state.
+    void RestoreLastSession();
+    // The two choices and the window's size and place as they were last time.
+    void ApplySavedWindowSettings();
+    void WriteSessionSettings();
+    void WriteWindowGeometry();
+    void OnCloseWindow(wxCloseEvent& event);
+    void OnChoiceChanged(wxCommandEvent& event);
 
     // --- importing recordings (MyFrameImport.cpp) ---
     // "ファイル" > "取り込み…": asks for a recording, then as below.
@@ -281,6 +297,12 @@ public:
 
 private:
     void CreateControls();
+    // Every button, choice and text box at least as large as GTK draws it.
+    void GrowControlsToBestSize();
+    // The same once the frame is shown, with the frame's minimum to match.
+    void RefitControls();
+    // Each button's tooltip: what it does and the key of its menu command.
+    void AddButtonTooltips();
     void CreateImport();
     void CreateMenus();
     wxMenu* CreatePracticeMenu();
