@@ -101,7 +101,6 @@ MyFrame::MyFrame(const wxString& title)
     // Fitted once the menu bar and the status bar are there, so that they do
     // not eat into the panel's minimum.
     m_sizerFrame->SetSizeHints(this);
-    ApplySavedWindowSettings();
     // Once the frame is on screen GTK knows its theme, and with it the room
     // the controls' texts really take.
     CallAfter([this] { RefitControls(); });
@@ -134,7 +133,8 @@ void MyFrame::RefitControls()
     SetMinSize(least);
     wxSize size = GetSize();
     size.IncTo(least);
-    SetSize(size);
+    if (size != GetSize())
+        SetSize(size);
     m_panel->Layout();
 }
 

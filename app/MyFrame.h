@@ -238,9 +238,10 @@ public:
     void SaveSettings();
 
     // --- the session kept between runs (MyFrameSession.cpp) ---
-    // Opens the last folder at the last lesson, as the folder command would
-    // and then moving to that lesson; when either is gone, logs why and
-    // leaves the start state.
+    // The two choices and the window as they were, then the last folder at
+    // the last lesson, opened as the folder command would and then moving to
+    // that lesson; when either is gone, logs why and leaves the start state.
+    // A frame that is not restored starts with the defaults.
     void RestoreLastSession();
     // The two choices and the window's size and place as they were last time.
     void ApplySavedWindowSettings();

@@ -73,6 +73,7 @@ void MyFrame::ApplySavedWindowSettings()
 
 void MyFrame::RestoreLastSession()
 {
+    ApplySavedWindowSettings();
     const wxString folder = m_settings->ReadString(kFolderKey, wxString());
     if (folder.empty())
         return; // the first run

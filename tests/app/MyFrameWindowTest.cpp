@@ -108,8 +108,9 @@ TEST_F(MyFrameWindow, EveryButtonHasATooltipWithItsMenuCommandsKey)
             << Control(button)->GetToolTipText();
     }
     for (wxWindow* child : frame->m_panel->GetChildren()) {
-        if (dynamic_cast<wxButton*>(child) != nullptr)
+        if (dynamic_cast<wxButton*>(child) != nullptr) {
             EXPECT_FALSE(child->GetToolTipText().empty()) << child->GetLabel();
+        }
     }
 }
 
