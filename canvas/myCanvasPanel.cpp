@@ -40,6 +40,11 @@ myCanvasPanel::myCanvasPanel(wxWindow* parent, IProcMemoListener* listener)
 {
     SetCursor(wxCursor(wxCURSOR_ARROW));
     Bind(wxEVT_TIMER, &myCanvasPanel::OnResizeSettled, this, m_resizeTimer.GetId());
+    // Moved to a screen of another scale: a new picture at that scale.
+    Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
+        event.Skip();
+        m_resizeTimer.StartOnce(kResizeSettleMs);
+    });
 }
 
 myCanvasPanel::~myCanvasPanel() = default;
