@@ -1,5 +1,6 @@
 // What the program keeps between runs: a start without a folder comes back to
 // the last folder and lesson, with the two choices and the window's size.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
