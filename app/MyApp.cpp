@@ -1,5 +1,6 @@
 #include "MyApp.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 
@@ -40,10 +41,21 @@ bool MyApp::OnInit()
 {
     if (!wxApp::OnInit()) // parses the command line
         return false;
+    // wx's own dialogs (folder chooser, progress, message boxes) speak the
+    // desktop's language; a language without a catalogue stays English, quietly.
+    {
+        const wxLogNull quiet;
+        m_locale = std::make_unique<wxLocale>(wxLANGUAGE_DEFAULT);
+    }
+    // Numbers keep the decimal point whatever the language writes.
+    std::setlocale(LC_NUMERIC, "C");
+
     MyFrame* frame = StartMainFrame();
-    // No folder given: the window starts empty.
-    if (m_startFolder.empty())
+    // No folder given: the last session comes back, when there is one.
+    if (m_startFolder.empty()) {
+        frame->RestoreLastSession();
         return true;
+    }
     // A folder on the command line opens as if chosen in the folder dialog.
     frame->OpenLessonFolder(m_startFolder);
     return true;

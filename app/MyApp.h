@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include <wx/app.h>
+#include <wx/intl.h>
 #include <wx/string.h>
 #include <wx/thread.h>
 
@@ -26,6 +29,8 @@ public:
 private:
     // The lesson folder named on the command line, absolute, or empty.
     wxString m_startFolder;
+    // The user's language for wx's own dialogs and buttons.
+    std::unique_ptr<wxLocale> m_locale;
 };
 
 wxDECLARE_APP(MyApp);

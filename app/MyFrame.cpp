@@ -1,5 +1,6 @@
 #include "MyFrame.h"
 
+#include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
@@ -96,9 +97,92 @@ MyFrame::MyFrame(const wxString& title)
     CreateStatusLine();
     CreateImport();
     CreateShadowing();
+    GrowControlsToBestSize();
+    AddButtonTooltips();
     // Fitted once the menu bar and the status bar are there, so that they do
     // not eat into the panel's minimum.
     m_sizerFrame->SetSizeHints(this);
+    // Once the frame is on screen GTK knows its theme, and with it the room
+    // the controls' texts really take.
+    CallAfter([this] { RefitControls(); });
+
+    Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnCloseWindow, this);
+    for (wxChoice* choice : {m_seqOrRandChoice, m_hearingOrDictChoice})
+        choice->Bind(wxEVT_CHOICE, &MyFrame::OnChoiceChanged, this);
+}
+
+// The sizes given to the buttons and choices are the least they take; GTK's
+// theme often needs more for their text, and a control held below its best
+// size shows its label clipped or not at all. (A text box is left alone: its
+// best size under GTK grows with the minimum it has been given.)
+void MyFrame::GrowControlsToBestSize()
+{
+    for (wxWindow* child : m_panel->GetChildren()) {
+        if (dynamic_cast<wxButton*>(child) == nullptr && dynamic_cast<wxChoice*>(child) == nullptr)
+            continue;
+        child->InvalidateBestSize();
+        wxSize least = child->GetMinSize();
+        least.IncTo(child->GetBestSize());
+        child->SetMinSize(least);
+    }
+}
+
+void MyFrame::RefitControls()
+{
+    GrowControlsToBestSize();
+    const wxSize least = m_sizerFrame->ComputeFittingWindowSize(this);
+    SetMinSize(least);
+    wxSize size = GetSize();
+    size.IncTo(least);
+    if (size != GetSize())
+        SetSize(size);
+    m_panel->Layout();
+}
+
+namespace
+{
+
+struct ButtonTip {
+    int button;
+    int menu; // the menu command whose key is shown; 0 for none
+    const char* text;
+};
+
+const ButtonTip kButtonTips[] = {
+    {ID_FOLDER_BUTTON, ID_FOLDER_MENU, "課題のフォルダを選ぶ"},
+    {ID_PREV_LESSON_BUTTON, ID_PREV_LESSON_MENU, "前の課題"},
+    {ID_PASSED_BUTTON, ID_PASSED_MENU, "合格 (passed フォルダへ移す)"},
+    {ID_NEXT_LESSON_BUTTON, ID_NEXT_LESSON_MENU, "次の課題"},
+    {ID_SEARCH_BACKWARD_BUTTON, 0, "名前に検索語を含む課題を前へ探す"},
+    {ID_SEARCH_FORWARD_BUTTON, 0, "名前に検索語を含む課題を次へ探す"},
+    {ID_CHECK_DICTATION_BUTTON, ID_CHECK_DICTATION_MENU, "書き取りの確認"},
+    {ID_GRADE_BUTTON, ID_GRADE_MENU, "書き取りの採点"},
+    {ID_SHOW_SCRIPT_BUTTON, ID_SHOW_SCRIPT_MENU, "スクリプトの表示"},
+    {ID_SHOW_TRANSLATION_BUTTON, ID_SHOW_TRANSLATION_MENU, "日本語訳の表示"},
+    {ID_HIDE_SCRIPT_BUTTON, ID_HIDE_SCRIPT_MENU, "スクリプトの非表示"},
+    {ID_PLAY_BUTTON, ID_PLAY_MENU, "再生"},
+    {ID_STOP_BUTTON, ID_STOP_MENU, "停止"},
+};
+
+} // namespace
+
+// The keys are read from the menu bar, so a tooltip always names the key
+// that really runs the command.
+void MyFrame::AddButtonTooltips()
+{
+    for (const ButtonTip& tip : kButtonTips) {
+        wxWindow* button = m_panel->FindWindow(tip.button);
+        if (button == nullptr)
+            continue;
+        wxString text = U8(tip.text);
+        const wxMenuItem* item = tip.menu != 0 ? GetMenuBar()->FindItem(tip.menu) : nullptr;
+        if (item != nullptr) {
+            const std::unique_ptr<wxAcceleratorEntry> key(item->GetAccel());
+            if (key)
+                text += " (" + key->ToString() + ")";
+        }
+        button->SetToolTip(text);
+    }
 }
 
 // Controls are created in tab order; the sizers place them in another order.
@@ -141,10 +225,12 @@ void MyFrame::CreateControls()
     m_searchTextCtrl->SetMinSize(wxSize(160, 20));
     auto* btnRigthSearch = new wxButton(m_panel, ID_SEARCH_FORWARD_BUTTON, ">>>>|");
     btnRigthSearch->SetMinSize(wxSize(60, 20));
+    // The name and search boxes share the width the window gains.
     for (wxWindow* item : std::initializer_list<wxWindow*>{
              btnLeftWave, m_seqOrRandChoice, m_waveNameCtrl, btnPassed, btnRightWave, btnLeftSearch,
              m_searchTextCtrl, btnRigthSearch})
-        sizerMoveWave->Add(item, 0, wxEXPAND);
+        sizerMoveWave->Add(item, item == m_waveNameCtrl || item == m_searchTextCtrl ? 1 : 0,
+                           wxEXPAND);
 
     m_postext =
         Checked(new wxTextCtrl(m_panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, readOnly),
@@ -199,7 +285,7 @@ void MyFrame::CreateControls()
     m_canvasPanel = Checked(new myCanvasPanel(m_panel, this), "m_canvasPanel");
 
     sizerParaBtn->Add(sizerMainPanel, 0, 0);
-    sizerParaBtn->Add(sizerLogPanel, 0, 0);
+    sizerParaBtn->Add(sizerLogPanel, 1, wxEXPAND);
     m_sizerFrame->Add(sizerParaBtn, 0, wxEXPAND);
     m_sizerFrame->Add(sizerMoveWave, 0, wxEXPAND);
     m_sizerFrame->Add(m_canvasPanelUp, 0, wxEXPAND);

@@ -89,6 +89,8 @@ public:
     void OnHideScript(wxCommandEvent& event);
     // What choosing `folder` in the folder dialog does (also the command-line folder).
     void OpenLessonFolder(const wxString& folder);
+    // The same with the folder's lessons already listed, at lesson `index`.
+    void OpenListedFolder(const wxString& folder, const wxArrayString& lessons, int index);
     void RebuildLessonList();
     bool SelectLesson(int index);
     void CheckDictation();
@@ -146,6 +148,7 @@ public:
     void ProcShowTranslation() override; // MyFrameLessons.cpp
     void ProcHideScript() override;      // MyFrameLessons.cpp
     void ProcDictationCheck() override;  // MyFrameLessons.cpp
+    bool ProcCanRedraw() override;
 
     // --- controls (owned by the window hierarchy) ---
     wxPanel* m_panel = nullptr;
@@ -242,7 +245,8 @@ public:
     StatusSegments m_statusSegments;
     // Shows `text` as one piece of status field 0.
     void SetStatusSegment(StatusSegments::Slot slot, const wxString& text);
-    // Writes the settings file; a failure is logged once.
+    // Writes the session (folder, lesson, the two choices) and the settings
+    // file; a failure is logged once.
     void SaveSettings();
 
     // --- the practice loop: phrases, repeats, speed (MyFramePractice.cpp) ---
@@ -283,6 +287,18 @@ public:
     int64_t m_lastProgressMs = 0; // steady clock
     // Whether the sound started by the last play command is still being played.
     bool SoundStillPlaying();
+    // --- the session kept between runs (MyFrameSession.cpp) ---
+    // The two choices and the window as they were, then the last folder at
+    // the last lesson, opened as the folder command would and then moving to
+    // that lesson; when either is gone, logs why and leaves the start state.
+    // A frame that is not restored starts with the defaults.
+    void RestoreLastSession();
+    // The two choices and the window's size and place as they were last time.
+    void ApplySavedWindowSettings();
+    void WriteSessionSettings();
+    void WriteWindowGeometry();
+    void OnCloseWindow(wxCloseEvent& event);
+    void OnChoiceChanged(wxCommandEvent& event);
 
     // --- importing recordings (MyFrameImport.cpp) ---
     // "ファイル" > "取り込み…": asks for a recording, then as below.
@@ -356,6 +372,12 @@ public:
 
 private:
     void CreateControls();
+    // Every button, choice and text box at least as large as GTK draws it.
+    void GrowControlsToBestSize();
+    // The same once the frame is shown, with the frame's minimum to match.
+    void RefitControls();
+    // Each button's tooltip: what it does and the key of its menu command.
+    void AddButtonTooltips();
     void CreateImport();
     void CreateShadowing();
     void CreateMenus();

@@ -62,15 +62,21 @@ void MyFrame::OpenLessonFolder(const wxString& folder)
 {
     if (RefuseWhileLoading())
         return;
+    OpenListedFolder(folder, LessonFolder(folder).ListLessons(), 0);
+}
+
+void MyFrame::OpenListedFolder(const wxString& folder, const wxArrayString& lessons, int index)
+{
     m_lessonFolder = folder;
     wxLogMessage("Selected path: %s", m_lessonFolder);
     m_lastFolder = m_lessonFolder;
-    RebuildLessonList();
+    m_lessonList = lessons;
     if (m_lessonList.empty()) {
         wxLogMessage("not found, *.ScrTrn file");
+        SaveSettings();
         return;
     }
-    if (SelectLesson(0)) {
+    if (SelectLesson(index)) {
         m_decttext->SetFocus();
         PlayNewLesson();
     }
@@ -110,6 +116,7 @@ bool MyFrame::SelectLesson(int index)
     m_decttext->Clear();
     LoadCurrentLesson();
     GradingLessonChanged();
+    SaveSettings();
     return true;
 }
 

@@ -23,6 +23,13 @@ void MyFrame::ProcRedraw()
     OnRedraw(none);
 }
 
+// A resized canvas draws itself again from the working memory, which an
+// analysis run or a recording being read may be writing meanwhile.
+bool MyFrame::ProcCanRedraw()
+{
+    return !IsAnalysisRunning() && !IsLoadingRecording();
+}
+
 // Playback always ends before an analysis starts.
 void MyFrame::ProcStartTimeFreq()
 {

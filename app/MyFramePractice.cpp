@@ -113,6 +113,7 @@ void MyFrame::SetStatusSegment(StatusSegments::Slot slot, const wxString& text)
 
 void MyFrame::SaveSettings()
 {
+    WriteSessionSettings();
     if (!m_settings->Flush())
         wxLogMessage("%s", m_settings->TakeProblem());
 }

@@ -40,4 +40,9 @@ public:
     virtual void ProcShowTranslation() = 0;
     virtual void ProcHideScript() = 0;
     virtual void ProcDictationCheck() = 0;
+
+    // Whether the canvas may read its borrowed arrays now to draw its picture
+    // again after a resize; while the owner's arrays are being written (an
+    // analysis on another thread) it says no and the canvas waits.
+    virtual bool ProcCanRedraw() { return true; }
 };

@@ -1,6 +1,7 @@
 #include "myCanvasPanel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <wx/dcclient.h>
@@ -11,6 +12,7 @@
 
 wxBEGIN_EVENT_TABLE(myCanvasPanel, wxPanel)
     EVT_PAINT(myCanvasPanel::OnPaint)
+    EVT_SIZE(myCanvasPanel::OnSize)
     EVT_MOUSE_EVENTS(myCanvasPanel::OnMouseEvent)
     EVT_MENU(CanvasMenuId::kPlay, myCanvasPanel::OnPopupPlay)
     EVT_MENU(CanvasMenuId::kStop, myCanvasPanel::OnPopupStop)
@@ -34,23 +36,49 @@ void myCanvasPanel::RequireMade(bool made, const char* member)
 
 myCanvasPanel::myCanvasPanel(wxWindow* parent, IProcMemoListener* listener)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel"),
-      m_parentPanel(parent), m_memoListener(listener)
+      m_parentPanel(parent), m_memoListener(listener), m_resizeTimer(this)
 {
     SetCursor(wxCursor(wxCURSOR_ARROW));
+    Bind(wxEVT_TIMER, &myCanvasPanel::OnResizeSettled, this, m_resizeTimer.GetId());
+    // Moved to a screen of another scale: a new picture at that scale.
+    Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
+        event.Skip();
+        m_resizeTimer.StartOnce(kResizeSettleMs);
+    });
 }
 
 myCanvasPanel::~myCanvasPanel() = default;
 
 CanvasGeometry myCanvasPanel::BitmapGeometry() const
 {
-    return {m_camvasBitmap->GetWidth(), m_camvasBitmap->GetHeight()};
+    const wxSize size = PictureSize();
+    return {size.x, size.y};
+}
+
+wxSize myCanvasPanel::PictureSize() const
+{
+    return m_camvasBitmap->GetLogicalSize();
+}
+
+int myCanvasPanel::PictureScale() const
+{
+    return m_camvasBitmap ? static_cast<int>(std::lround(m_camvasBitmap->GetScaleFactor())) : 1;
 }
 
 // A window that has no area yet still gets a 1 x 1 bitmap, so that there is
-// always something to draw into and paint.
+// always something to draw into and paint. On a HiDPI screen the bitmap has
+// the screen's pixels (its scale factor times the window's size) and is
+// drawn on in window coordinates, so the pictures are sharp and laid out as
+// at scale 1.
 void myCanvasPanel::MakeBitmap(int width, int height, bool clear)
 {
-    m_camvasBitmap = std::make_unique<wxBitmap>(std::max(width, 1), std::max(height, 1));
+    const double scale = WindowScale();
+    if (scale == 1.0) {
+        m_camvasBitmap = std::make_unique<wxBitmap>(std::max(width, 1), std::max(height, 1));
+    } else {
+        m_camvasBitmap = std::make_unique<wxBitmap>();
+        m_camvasBitmap->CreateWithDIPSize(std::max(width, 1), std::max(height, 1), scale);
+    }
     RequireMade(m_camvasBitmap->IsOk(), "m_camvasBitmap");
     if (clear) {
         wxMemoryDC dc(*m_camvasBitmap);
@@ -66,9 +94,11 @@ wxImage myCanvasPanel::BitmapImage() const
     return image;
 }
 
+// Pixel work is done on an image of the bitmap's pixels; the bitmap made from
+// it keeps the scale factor.
 void myCanvasPanel::ReplaceBitmap(const wxImage& image)
 {
-    m_camvasBitmap = std::make_unique<wxBitmap>(image);
+    m_camvasBitmap = std::make_unique<wxBitmap>(image, -1, PictureScale());
     RequireMade(m_camvasBitmap->IsOk(), "m_camvasBitmap");
 }
 
@@ -88,10 +118,17 @@ void myCanvasPanel::ResetCanvas()
     ForgetPlayCursor();
 }
 
+double myCanvasPanel::WindowScale() const
+{
+    const double scale = GetContentScaleFactor();
+    return scale > 1.0 ? std::round(scale) : 1.0;
+}
+
 bool myCanvasPanel::PrepareBitmap()
 {
     const wxSize size = GetSize();
-    if (m_camvasBitmap && size.x == m_bitmapWidth && size.y == m_bitmapHeight)
+    if (m_camvasBitmap && size.x == m_bitmapWidth && size.y == m_bitmapHeight &&
+        PictureScale() == WindowScale())
         return false;
     m_bitmapWidth = size.x;
     m_bitmapHeight = size.y;
@@ -105,8 +142,8 @@ bool myCanvasPanel::IsSizeChanged() const
 {
     if (!m_camvasBitmap)
         return true;
-    const wxSize size = GetSize();
-    return size.x != m_camvasBitmap->GetWidth() || size.y != m_camvasBitmap->GetHeight();
+    // A window moved to a screen of another scale needs a new picture too.
+    return GetSize() != PictureSize() || PictureScale() != WindowScale();
 }
 
 void myCanvasPanel::OnPaint(wxPaintEvent&)
@@ -116,9 +153,48 @@ void myCanvasPanel::OnPaint(wxPaintEvent&)
         const wxSize size = GetSize();
         MakeBitmap(size.x, size.y, false);
     }
+    if (PictureScale() != 1) {
+        // Pixel for pixel on the screen: the bitmap's scale is the window's.
+        dc.DrawBitmap(*m_camvasBitmap, 0, 0, false);
+        return;
+    }
     wxMemoryDC source(*m_camvasBitmap);
     dc.Blit(0, 0, m_camvasBitmap->GetWidth(), m_camvasBitmap->GetHeight(), &source, 0, 0, wxCOPY,
             true);
+}
+
+void myCanvasPanel::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    m_resizeTimer.StartOnce(kResizeSettleMs);
+}
+
+void myCanvasPanel::OnResizeSettled(wxTimerEvent&)
+{
+    if (!IsSizeChanged())
+        return;
+    // The owner's arrays are busy: try again later rather than read them.
+    if (m_memoListener != nullptr && !m_memoListener->ProcCanRedraw()) {
+        m_resizeTimer.StartOnce(kResizeSettleMs);
+        return;
+    }
+    RedrawAfterResize();
+}
+
+void myCanvasPanel::RedrawAfterResize()
+{
+    if (!IsSizeChanged())
+        return;
+    const bool blank = m_memoMode == 0 ? (m_waveSamples == nullptr || m_waveCount <= 0)
+                                       : (m_displayMode != 1 && m_displayMode != 2);
+    if (blank) {
+        ResetCanvas();
+        Refresh(true);
+    } else if (m_memoMode == 0) {
+        RedrawWaveIfResized();
+    } else {
+        RedrawDisplayIfResized();
+    }
 }
 
 void myCanvasPanel::DrawWave(const double* samples, int count, double top, double bottom)

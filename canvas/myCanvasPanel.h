@@ -6,6 +6,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 
 #include "CanvasPainter.h"
 
@@ -72,6 +73,12 @@ public:
     void ForgetTimeFrequency();
     // True when the window no longer has the picture's size.
     bool IsSizeChanged() const;
+    // After a size change: the picture again at the window's size, whatever
+    // it shows (blank, waveform, spectrum or time-frequency image). The
+    // canvas does this by itself once its size has stayed the same for
+    // kResizeSettleMs; until then the old picture stays.
+    void RedrawAfterResize();
+    static constexpr int kResizeSettleMs = 150;
 
     // Makes a new white picture when there is none or the window size
     // changed (true); otherwise keeps the old one (false).
@@ -131,7 +138,13 @@ public:
     IProcMemoListener* m_memoListener;
 
 private:
+    // Restarted by every size event, so the picture is drawn once the size
+    // has settled rather than at each step of a drag.
+    wxTimer m_resizeTimer;
+
     void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnResizeSettled(wxTimerEvent& event);
     void OnMouseEvent(wxMouseEvent& event);
 
     // Popup command handlers: each forwards to the listener.
@@ -147,6 +160,12 @@ private:
     // Bitmap and pixel layer (myCanvasPanel.cpp).
     static void RequireMade(bool made, const char* member);
     CanvasGeometry BitmapGeometry() const;
+    // The picture's size in window coordinates, and its pixels per window
+    // pixel (1, or the HiDPI screen's factor).
+    wxSize PictureSize() const;
+    int PictureScale() const;
+    // The scale a new picture gets: the screen's, in whole pixels.
+    double WindowScale() const;
     void MakeBitmap(int width, int height, bool clear);
     wxImage BitmapImage() const;
     void ReplaceBitmap(const wxImage& image);

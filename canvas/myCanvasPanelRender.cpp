@@ -68,7 +68,12 @@ void myCanvasPanel::RenderTimeFrequencyLayer()
         wxImage block(area.width, area.height, false);
         RequireMade(block.IsOk(), "m_camvasBitmap");
         RenderTimeFrequencyPixels({block.GetData(), area.width, area.GetTopLeft()}, canvas, input);
-        const wxBitmap pixels(block);
+        // On a HiDPI screen each cell covers scale x scale screen pixels, with
+        // sharp edges rather than smoothed ones.
+        const int scale = PictureScale();
+        if (scale != 1)
+            block.Rescale(area.width * scale, area.height * scale, wxIMAGE_QUALITY_NEAREST);
+        const wxBitmap pixels(block, -1, scale);
         RequireMade(pixels.IsOk(), "m_camvasBitmap");
         dc.DrawBitmap(pixels, area.GetTopLeft(), false);
     }
@@ -93,21 +98,24 @@ void myCanvasPanel::RenderPitchOverlayLayer()
 // Greys out columns x .. x + n - 1, first putting back an earlier shading. A
 // band that would pass the right edge (or is empty) is not made, and the
 // earlier one stays. Column 0 is never shaded: a saved x of 0 means "none".
+// Columns are window columns; on a HiDPI picture each is `scale` pixels wide.
 void myCanvasPanel::ShadeColumns(int x, int n)
 {
     const wxSize size = GetSize();
     if (!m_camvasBitmap || static_cast<long long>(x) + n > size.x || x < 1 || n < 1 || size.y < 1 ||
-        x + n > m_camvasBitmap->GetWidth())
+        x + n > PictureSize().x)
         return;
+    const int scale = PictureScale();
     wxImage image = BitmapImage();
     if (m_archImage && m_shadeX != 0) {
-        PutColumnsBack(image, m_shadeX, *m_archImage);
+        PutColumnsBack(image, m_shadeX * scale, *m_archImage);
         m_archImage.reset();
         m_shadeX = m_shadeWidth = m_shadeCanvasWidth = 0;
     }
-    m_archImage = std::make_unique<wxImage>(n, size.y, true);
+    const int rows = size.y * scale;
+    m_archImage = std::make_unique<wxImage>(n * scale, rows, true);
     RequireMade(m_archImage->IsOk(), "m_archImage");
-    SaveAndDarkenColumns(image, x, n, size.y, *m_archImage, kShadeGrey);
+    SaveAndDarkenColumns(image, x * scale, n * scale, rows, *m_archImage, kShadeGrey);
     m_shadeCanvasWidth = size.x;
     m_shadeX = x;
     m_shadeWidth = n;
@@ -119,21 +127,23 @@ void myCanvasPanel::ShadeColumns(int x, int n)
 void myCanvasPanel::PaintCursorColumn(int x, bool coloured)
 {
     const wxSize size = GetSize();
-    if (!m_camvasBitmap || x + 1 > size.x || x < 1 || size.y < 1 ||
-        x + 1 > m_camvasBitmap->GetWidth())
+    if (!m_camvasBitmap || x + 1 > size.x || x < 1 || size.y < 1 || x + 1 > PictureSize().x)
         return;
+    const int scale = PictureScale();
     wxImage image = BitmapImage();
     if (m_lineArchImage && m_cursorX != 0)
-        PutColumnsBack(image, m_cursorX, *m_lineArchImage);
+        PutColumnsBack(image, m_cursorX * scale, *m_lineArchImage);
     // After the window has changed height the column is saved at the new one.
-    if (!m_lineArchImage || m_lineArchImage->GetHeight() != size.y) {
-        m_lineArchImage = std::make_unique<wxImage>(1, size.y, true);
+    const int rows = size.y * scale;
+    if (!m_lineArchImage || m_lineArchImage->GetHeight() != rows ||
+        m_lineArchImage->GetWidth() != scale) {
+        m_lineArchImage = std::make_unique<wxImage>(scale, rows, true);
         RequireMade(m_lineArchImage->IsOk(), "m_lineArchImage");
     }
     if (coloured)
-        SaveAndPaintColumns(image, x, 1, size.y, *m_lineArchImage, kImageCursor);
+        SaveAndPaintColumns(image, x * scale, scale, rows, *m_lineArchImage, kImageCursor);
     else
-        SaveAndDarkenColumns(image, x, 1, size.y, *m_lineArchImage, kCursorGrey);
+        SaveAndDarkenColumns(image, x * scale, scale, rows, *m_lineArchImage, kCursorGrey);
     m_cursorX = x;
     m_cursorWidth = 1;
     m_cursorCanvasWidth = size.x;
@@ -145,7 +155,7 @@ void myCanvasPanel::RestorePlayCursorColumn()
     if (!m_lineArchImage || m_cursorX == 0)
         return;
     wxImage image = BitmapImage();
-    PutColumnsBack(image, m_cursorX, *m_lineArchImage);
+    PutColumnsBack(image, m_cursorX * PictureScale(), *m_lineArchImage);
     ForgetPlayCursor();
     ReplaceBitmap(image);
 }
@@ -155,7 +165,7 @@ void myCanvasPanel::RestoreRangeShading()
     if (!m_archImage || m_shadeX == 0)
         return;
     wxImage image = BitmapImage();
-    PutColumnsBack(image, m_shadeX, *m_archImage);
+    PutColumnsBack(image, m_shadeX * PictureScale(), *m_archImage);
     m_archImage.reset();
     m_shadeX = m_shadeWidth = m_shadeCanvasWidth = 0;
     ReplaceBitmap(image);

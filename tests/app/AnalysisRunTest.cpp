@@ -359,3 +359,29 @@ TEST_F(WholeRecordingRun, LoadAndPlayAreRefusedWhileTheRunGoesOn)
     ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
     EXPECT_TRUE(AnalysisLockIsFree());
 }
+
+TEST_F(WholeRecordingRun, AResizeDuringTheRunIsDrawnOnlyOnceTheRunHasEnded)
+{
+    Load(kLongRun, 44100);
+    const wxBitmap* upper = m_frame->m_canvasPanelUp->m_camvasBitmap.get();
+    const wxBitmap* lower = m_frame->m_canvasPanel->m_camvasBitmap.get();
+    {
+        // The worker waits at its first look at the cancel flag: the run
+        // lasts while the resize settles.
+        const wxCriticalSectionLocker hold(m_frame->m_cancelLock);
+        StartRun();
+        m_frame->SetSize(m_frame->GetSize() + wxSize(160, 80));
+        PumpEvents(4 * myCanvasPanel::kResizeSettleMs);
+        ASSERT_FALSE(RunEnded());
+        // While the worker writes the working memory no canvas may read it.
+        EXPECT_EQ(m_frame->m_canvasPanelUp->m_camvasBitmap.get(), upper);
+        EXPECT_EQ(m_frame->m_canvasPanel->m_camvasBitmap.get(), lower);
+    }
+    ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
+    EXPECT_TRUE(PumpUntil(
+        [this] {
+            return !m_frame->m_canvasPanelUp->IsSizeChanged() &&
+                   !m_frame->m_canvasPanel->IsSizeChanged();
+        },
+        3000));
+}

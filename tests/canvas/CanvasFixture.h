@@ -49,6 +49,9 @@ public:
     void ProcShowTranslation() override { calls.push_back("ProcShowTranslation"); }
     void ProcHideScript() override { calls.push_back("ProcHideScript"); }
     void ProcDictationCheck() override { calls.push_back("ProcDictationCheck"); }
+    // Asked by a timer at any moment, so not recorded among the calls.
+    bool ProcCanRedraw() override { return canRedraw; }
+    bool canRedraw = true;
 };
 
 // Collects the text of every logged message.

@@ -64,9 +64,12 @@ wxImage Pictures(const CWavPara& wave, const CWorkMemory& memory)
                               memory.m_pitchLevelTrack.data(), memory.m_powerTrack.data(),
                               memory.m_harmonicPowerTrack.data());
 
-    wxImage both(kWidth, kWaveHeight + kDisplayHeight);
-    both.Paste(up->m_camvasBitmap->ConvertToImage(), 0, 0);
-    both.Paste(display->m_camvasBitmap->ConvertToImage(), 0, kWaveHeight);
+    // On a HiDPI screen (GDK_SCALE=2) the pictures have the screen's pixels.
+    const wxImage wavePicture = up->m_camvasBitmap->ConvertToImage();
+    const wxImage displayPicture = display->m_camvasBitmap->ConvertToImage();
+    wxImage both(wavePicture.GetWidth(), wavePicture.GetHeight() + displayPicture.GetHeight());
+    both.Paste(wavePicture, 0, 0);
+    both.Paste(displayPicture, 0, wavePicture.GetHeight());
     frame->Destroy();
     return both;
 }

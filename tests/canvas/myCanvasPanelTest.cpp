@@ -234,6 +234,7 @@ TEST_F(PanelTest, PaintingBlitsTheBitmapUnscaled)
     myCanvasPanel* canvas = MakeCanvas(40, 30);
     m_frame->Show();
     canvas->ResetCanvas();
+    m_listener.canRedraw = false; // keeps the canvas from drawing itself at the new size
     canvas->SetSize(80, 60);
     canvas->Refresh();
     canvas->Update();

@@ -1,0 +1,137 @@
+// What the program keeps between runs in the settings file: the lesson folder
+// and lesson, the order and practice-mode choices, the window's size and place.
+#include "MyFrame.h"
+
+#include <wx/choice.h>
+#include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "LessonFolder.h"
+#include "Settings.h"
+
+namespace
+{
+
+const char kFolderKey[] = "/Lessons/Folder";
+const char kLessonKey[] = "/Lessons/Lesson"; // file name without extension
+const char kOrderKey[] = "/Lessons/Order";
+const char kModeKey[] = "/Practice/Mode";
+const char kXKey[] = "/Window/X";
+const char kYKey[] = "/Window/Y";
+const char kWidthKey[] = "/Window/Width";
+const char kHeightKey[] = "/Window/Height";
+const char kMaximizedKey[] = "/Window/Maximized";
+
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+// A saved selection that the choice does not have (a hand-edited file) is
+// left at the default.
+void SelectSaved(wxChoice& choice, long saved)
+{
+    if (saved >= 0 && saved < static_cast<long>(choice.GetCount()))
+        choice.SetSelection(static_cast<int>(saved));
+}
+
+// The position of the lesson named `name` in the folder's list, or -1.
+int IndexOfLesson(const wxArrayString& lessons, const wxString& name)
+{
+    for (size_t i = 0; i < lessons.size(); ++i)
+        if (wxFileName(lessons[i]).GetFullName() == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+void MyFrame::ApplySavedWindowSettings()
+{
+    SelectSaved(*m_seqOrRandChoice, m_settings->ReadLong(kOrderKey, 0));
+    SelectSaved(*m_hearingOrDictChoice, m_settings->ReadLong(kModeKey, 0));
+
+    const long width = m_settings->ReadLong(kWidthKey, -1);
+    const long height = m_settings->ReadLong(kHeightKey, -1);
+    if (width > 0 && height > 0) {
+        wxSize size(static_cast<int>(width), static_cast<int>(height));
+        size.IncTo(GetMinSize());
+        SetSize(size);
+    }
+    const long x = m_settings->ReadLong(kXKey, wxDefaultCoord);
+    const long y = m_settings->ReadLong(kYKey, wxDefaultCoord);
+    // Only where the title bar lands on a screen there is now: a display that
+    // has gone would leave the window out of reach.
+    const wxPoint titleBar(static_cast<int>(x) + 40, static_cast<int>(y) + 10);
+    if (x != wxDefaultCoord && y != wxDefaultCoord &&
+        wxDisplay::GetFromPoint(titleBar) != wxNOT_FOUND)
+        Move(static_cast<int>(x), static_cast<int>(y));
+    if (m_settings->ReadLong(kMaximizedKey, 0) != 0)
+        Maximize();
+}
+
+void MyFrame::RestoreLastSession()
+{
+    ApplySavedWindowSettings();
+    const wxString folder = m_settings->ReadString(kFolderKey, wxString());
+    if (folder.empty())
+        return; // the first run
+    if (!wxFileName::DirExists(folder)) {
+        wxLogMessage(U8("前回のフォルダ %s が見つからないため、フォルダを開かずに始めます。"),
+                     folder);
+        return;
+    }
+    const wxArrayString lessons = LessonFolder(folder).ListLessons();
+    const wxString lesson = m_settings->ReadString(kLessonKey, wxString());
+    // A folder that had no lessons opens as it did then.
+    const int index = lesson.empty() ? 0 : IndexOfLesson(lessons, lesson);
+    if (index < 0) {
+        wxLogMessage(U8("前回のレッスン %s がフォルダ %s にないため、フォルダを開かずに始めます。"),
+                     lesson, folder);
+        return;
+    }
+    OpenListedFolder(folder, lessons, index);
+}
+
+void MyFrame::WriteSessionSettings()
+{
+    if (!m_lessonFolder.empty()) {
+        m_settings->WriteString(kFolderKey, m_lessonFolder);
+        const bool hasLesson =
+            m_lessonIndex >= 0 && m_lessonIndex < static_cast<int>(m_lessonList.size());
+        m_settings->WriteString(kLessonKey,
+                                hasLesson ? wxFileName(m_lessonList[m_lessonIndex]).GetFullName()
+                                          : wxString());
+    }
+    m_settings->WriteLong(kOrderKey, m_seqOrRandChoice->GetSelection());
+    m_settings->WriteLong(kModeKey, m_hearingOrDictChoice->GetSelection());
+}
+
+void MyFrame::WriteWindowGeometry()
+{
+    if (IsIconized())
+        return;
+    m_settings->WriteLong(kMaximizedKey, IsMaximized() ? 1 : 0);
+    // A maximised window keeps the size it had before, for when it is restored.
+    if (IsMaximized())
+        return;
+    const wxRect rect = GetRect();
+    m_settings->WriteLong(kXKey, rect.x);
+    m_settings->WriteLong(kYKey, rect.y);
+    m_settings->WriteLong(kWidthKey, rect.width);
+    m_settings->WriteLong(kHeightKey, rect.height);
+}
+
+void MyFrame::OnCloseWindow(wxCloseEvent& event)
+{
+    WriteWindowGeometry();
+    SaveSettings();
+    event.Skip(); // the frame's own handling closes it
+}
+
+void MyFrame::OnChoiceChanged(wxCommandEvent& event)
+{
+    event.Skip();
+    SaveSettings();
+}

@@ -1,0 +1,219 @@
+// What the program keeps between runs: a start without a folder comes back to
+// the last folder and lesson, with the two choices and the window's size.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/ffile.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include "CommandIds.h"
+#include "FrameTestSupport.h"
+#include "GuiTest.h"
+#include "LessonFiles.h"
+#include "MyApp.h"
+#include "MyFrame.h"
+#include "Settings.h"
+
+namespace
+{
+
+class MyFrameSession : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Every case starts as a first run.
+        for (const wxString& file : {Settings::DefaultPath(), Settings::DefaultPath() + ".corrupt"})
+            if (wxFileExists(file))
+                wxRemoveFile(file);
+    }
+    void TearDown() override
+    {
+        if (m_frame)
+            m_frame->Destroy();
+        PumpEvents(20);
+    }
+
+    // A start of the program without a folder on the command line.
+    MyFrame& StartWithoutFolder()
+    {
+        m_frame = MyApp::StartMainFrame();
+        m_frame->RestoreLastSession();
+        PumpEvents(50);
+        return *m_frame;
+    }
+    MyFrame& StartWithFolder(const wxString& folder)
+    {
+        m_frame = MyApp::StartMainFrame();
+        m_frame->OpenLessonFolder(folder);
+        PumpEvents(50);
+        return *m_frame;
+    }
+    void Quit()
+    {
+        wxCommandEvent quit(wxEVT_MENU, ID_QUIT);
+        m_frame->GetEventHandler()->ProcessEvent(quit);
+        ASSERT_TRUE(PumpUntil([&] { return m_frame.get() == nullptr; }, 2000));
+    }
+
+    static void Choose(wxChoice* choice, int selection)
+    {
+        choice->SetSelection(selection);
+        wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+        chosen.SetEventObject(choice);
+        chosen.SetInt(selection);
+        choice->GetEventHandler()->ProcessEvent(chosen);
+    }
+
+    static void AddLessons(const LessonFiles& files)
+    {
+        for (const char* stem : {"a1", "a2", "a3", "a4", "a5"})
+            files.AddUtf8Lesson(stem, wxString("script of ") + stem, U8("訳"));
+    }
+
+    // Opens the lessons, moves on to the third one and quits.
+    void LeaveAtLessonThree(const LessonFiles& files)
+    {
+        MyFrame& frame = StartWithFolder(files.Folder());
+        wxCommandEvent none;
+        frame.OnNextLesson(none);
+        frame.OnNextLesson(none);
+        ASSERT_EQ(frame.m_waveNameCtrl->GetValue(), "a3.wav");
+        Quit();
+    }
+
+    wxWeakRef<MyFrame> m_frame;
+};
+
+bool IsStartState(const MyFrame& frame)
+{
+    return frame.m_lessonFolder.empty() && frame.m_lessonIndex == -1 &&
+           frame.m_waveNameCtrl->GetValue().empty() && frame.m_memopostext->GetValue().empty() &&
+           !frame.IsRecordingReady();
+}
+
+} // namespace
+
+TEST_F(MyFrameSession, AStartWithoutAFolderComesBackToTheLastFolderAndLesson)
+{
+    const LessonFiles files;
+    AddLessons(files);
+    {
+        MyFrame& frame = StartWithFolder(files.Folder());
+        wxCommandEvent none;
+        frame.OnNextLesson(none);
+        frame.OnNextLesson(none);
+        Choose(frame.m_seqOrRandChoice, 1);
+        Choose(frame.m_hearingOrDictChoice, 1);
+        frame.SetSize(frame.GetMinSize() + wxSize(120, 60));
+        frame.Move(30, 40);
+        PumpEvents(50);
+    }
+    const wxRect left = m_frame->GetRect();
+    Quit();
+
+    MyFrame& frame = StartWithoutFolder();
+    EXPECT_EQ(frame.m_lessonFolder, files.Folder());
+    EXPECT_EQ(frame.m_lessonIndex, 2);
+    EXPECT_EQ(frame.m_waveNameCtrl->GetValue(), "a3.wav");
+    EXPECT_EQ(frame.m_memopostext->GetValue(), "3 / 5");
+    EXPECT_TRUE(frame.IsRecordingReady());
+    // Opened as the folder command opens a folder.
+    const std::vector<wxString> log = LogTexts(frame);
+    EXPECT_NE(std::find(log.begin(), log.end(), "Selected path: " + files.Folder()), log.end());
+    EXPECT_EQ(frame.m_seqOrRandChoice->GetSelection(), 1);
+    EXPECT_EQ(frame.m_hearingOrDictChoice->GetSelection(), 1);
+    EXPECT_EQ(frame.GetRect(), left);
+}
+
+TEST_F(MyFrameSession, AFolderGivenAtStartIsKeptAndNothingElseIsOpened)
+{
+    const LessonFiles first;
+    const LessonFiles second;
+    AddLessons(first);
+    AddLessons(second);
+    LeaveAtLessonThree(first);
+
+    // The command line's folder wins; it is the one remembered next time.
+    StartWithFolder(second.Folder());
+    EXPECT_EQ(m_frame->m_lessonFolder, second.Folder());
+    EXPECT_EQ(m_frame->m_lessonIndex, 0);
+    Quit();
+    MyFrame& frame = StartWithoutFolder();
+    EXPECT_EQ(frame.m_lessonFolder, second.Folder());
+    EXPECT_EQ(frame.m_lessonIndex, 0);
+}
+
+TEST_F(MyFrameSession, AVanishedFolderOrLessonLeavesTheStartStateWithOneLine)
+{
+    struct Case {
+        const char* what;
+        std::function<void(std::unique_ptr<LessonFiles>&)> takeAway;
+        const char* named; // a part of the one line
+    };
+    const Case cases[] = {
+        {"folder", [](std::unique_ptr<LessonFiles>& files) { files.reset(); }, "前回のフォルダ"},
+        {"lesson",
+         [](std::unique_ptr<LessonFiles>& files) {
+             wxRemoveFile(files->Path("a3.ScrTrn"));
+             wxRemoveFile(files->Path("a3.wav"));
+         },
+         "a3"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        auto files = std::make_unique<LessonFiles>();
+        AddLessons(*files);
+        const wxString folder = files->Folder();
+        LeaveAtLessonThree(*files);
+        c.takeAway(files);
+
+        MyFrame& frame = StartWithoutFolder();
+        EXPECT_TRUE(IsStartState(frame)) << c.what;
+        const std::vector<wxString> log = LogTexts(frame);
+        ASSERT_EQ(log.size(), 1u) << c.what;
+        EXPECT_TRUE(log[0].Contains(folder)) << log[0];
+        EXPECT_TRUE(log[0].Contains(U8(c.named))) << log[0];
+        TearDown();
+    }
+}
+
+TEST_F(MyFrameSession, ACorruptSettingsFileGivesTheDefaultsAndOneLine)
+{
+    const std::string contents[] = {
+        std::string("\xff\xfe\x00garbage\x80", 11),        // not UTF-8
+        "[Lessons]\nFolder=/tmp\nthis is not a setting\n", // not a settings file
+    };
+    for (const std::string& bytes : contents) {
+        SetUp();
+        wxFileName::Mkdir(wxFileName(Settings::DefaultPath()).GetPath(), wxS_DIR_DEFAULT,
+                          wxPATH_MKDIR_FULL);
+        {
+            wxFFile file(Settings::DefaultPath(), "wb");
+            ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
+        }
+
+        MyFrame& frame = StartWithoutFolder();
+        EXPECT_TRUE(IsStartState(frame));
+        EXPECT_EQ(frame.m_seqOrRandChoice->GetSelection(), 0);
+        EXPECT_EQ(frame.m_hearingOrDictChoice->GetSelection(), 0);
+        const std::vector<wxString> log = LogTexts(frame);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_TRUE(log[0].Contains(Settings::DefaultPath())) << log[0];
+        // The file is kept aside, and the next settings are saved afresh.
+        EXPECT_TRUE(wxFileExists(Settings::DefaultPath() + ".corrupt"));
+        Choose(frame.m_seqOrRandChoice, 1);
+        Settings reread(Settings::DefaultPath());
+        EXPECT_TRUE(reread.TakeProblem().empty());
+        EXPECT_EQ(reread.ReadLong("/Lessons/Order", 0), 1);
+        TearDown();
+    }
+}

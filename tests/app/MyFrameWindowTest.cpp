@@ -1,0 +1,184 @@
+// The main window as a desktop window: controls large enough for their text,
+// tooltips with the commands' keys, rows and canvases that take the width
+// the window gains, canvases that draw themselves again after a resize.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/tooltip.h>
+#include <wx/weakref.h>
+
+#include "CommandIds.h"
+#include "FrameTestSupport.h"
+#include "GuiTest.h"
+#include "MyApp.h"
+#include "MyFrame.h"
+#include "myCanvasPanel.h"
+
+namespace
+{
+
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
+
+class MyFrameWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame = MyApp::StartMainFrame();
+        PumpEvents(50);
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->Destroy();
+        PumpEvents(20);
+    }
+
+    wxWindow* Control(int id) const { return frame->m_panel->FindWindow(id); }
+
+    // Resizes the frame by (dx, dy) and waits until the size has arrived.
+    void Grow(int dx, int dy) const
+    {
+        const wxSize target = frame->GetSize() + wxSize(dx, dy);
+        frame->SetSize(target);
+        ASSERT_TRUE(PumpUntil([&] { return frame->GetSize() == target; }, 2000));
+        PumpEvents(20);
+    }
+
+    wxWeakRef<MyFrame> frame;
+};
+
+bool CanvasesSettled(const MyFrame& frame)
+{
+    return !frame.m_canvasPanelUp->IsSizeChanged() && !frame.m_canvasPanel->IsSizeChanged();
+}
+
+wxColour PixelAt(const wxImage& image, int x, int y)
+{
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+} // namespace
+
+TEST_F(MyFrameWindow, AfterFitNoControlIsSmallerThanItsBestSize)
+{
+    std::vector<wxWindow*> controls = {frame->m_seqOrRandChoice, frame->m_hearingOrDictChoice};
+    for (wxWindow* child : frame->m_panel->GetChildren())
+        if (dynamic_cast<wxButton*>(child) != nullptr)
+            controls.push_back(child);
+    frame->Fit();
+    PumpEvents(50);
+    for (wxWindow* control : controls) {
+        const wxSize size = control->GetSize();
+        const wxSize best = control->GetBestSize();
+        EXPECT_GE(size.x, best.x) << control->GetLabel() << " " << control->GetName();
+        EXPECT_GE(size.y, best.y) << control->GetLabel() << " " << control->GetName();
+    }
+}
+
+TEST_F(MyFrameWindow, EveryButtonHasATooltipWithItsMenuCommandsKey)
+{
+    EXPECT_EQ(Control(ID_PREV_LESSON_BUTTON)->GetToolTipText(), U8("前の課題 (F11)"));
+    EXPECT_EQ(Control(ID_STOP_BUTTON)->GetToolTipText(), U8("停止 (F10)"));
+
+    // Buttons that run a menu command name that command's key.
+    const std::pair<int, int> twins[] = {
+        {ID_FOLDER_BUTTON, ID_FOLDER_MENU},
+        {ID_PASSED_BUTTON, ID_PASSED_MENU},
+        {ID_NEXT_LESSON_BUTTON, ID_NEXT_LESSON_MENU},
+        {ID_CHECK_DICTATION_BUTTON, ID_CHECK_DICTATION_MENU},
+        {ID_GRADE_BUTTON, ID_GRADE_MENU},
+        {ID_SHOW_SCRIPT_BUTTON, ID_SHOW_SCRIPT_MENU},
+        {ID_SHOW_TRANSLATION_BUTTON, ID_SHOW_TRANSLATION_MENU},
+        {ID_HIDE_SCRIPT_BUTTON, ID_HIDE_SCRIPT_MENU},
+        {ID_PLAY_BUTTON, ID_PLAY_MENU},
+    };
+    for (const auto& [button, menu] : twins) {
+        const std::unique_ptr<wxAcceleratorEntry> key(
+            frame->GetMenuBar()->FindItem(menu)->GetAccel());
+        ASSERT_TRUE(key) << menu;
+        EXPECT_TRUE(Control(button)->GetToolTipText().EndsWith(" (" + key->ToString() + ")"))
+            << Control(button)->GetToolTipText();
+    }
+    for (wxWindow* child : frame->m_panel->GetChildren()) {
+        if (dynamic_cast<wxButton*>(child) != nullptr) {
+            EXPECT_FALSE(child->GetToolTipText().empty()) << child->GetLabel();
+        }
+    }
+}
+
+TEST_F(MyFrameWindow, ExtraWidthGoesToTheTextRowsAndTheCanvases)
+{
+    struct Widened {
+        const char* what;
+        wxWindow* window;
+        int before;
+    };
+    std::vector<Widened> rows = {
+        {"name and search", nullptr,
+         frame->m_waveNameCtrl->GetSize().x + frame->m_searchTextCtrl->GetSize().x},
+        {"script line", frame->m_postext, 0},
+        {"dictation", frame->m_decttext, 0},
+        {"upper canvas", frame->m_canvasPanelUp, 0},
+        {"lower canvas", frame->m_canvasPanel, 0},
+        {"log", frame->m_lboxLog, 0},
+    };
+    for (Widened& row : rows)
+        if (row.window != nullptr)
+            row.before = row.window->GetSize().x;
+
+    Grow(300, 0);
+    for (const Widened& row : rows) {
+        const int after = row.window != nullptr ? row.window->GetSize().x
+                                                : frame->m_waveNameCtrl->GetSize().x +
+                                                      frame->m_searchTextCtrl->GetSize().x;
+        EXPECT_EQ(after, row.before + 300) << row.what;
+    }
+}
+
+TEST_F(MyFrameWindow, AResizeRedrawsBothCanvasesAtTheNewSizeOnceSettled)
+{
+    const TempRecording recording(TempRecording::SamplesForFrames(40));
+    LoadRecording(*frame, recording);
+    ASSERT_TRUE(frame->IsRecordingReady());
+    PumpEvents(50);
+    const int oldWidth = frame->m_canvasPanelUp->GetSize().x;
+
+    Grow(240, 120);
+    ASSERT_TRUE(PumpUntil([&] { return CanvasesSettled(*frame); }, 3000));
+    for (myCanvasPanel* canvas : {frame->m_canvasPanelUp, frame->m_canvasPanel}) {
+        const wxSize size = canvas->GetSize();
+        ASSERT_EQ(size.x, oldWidth + 240);
+        ASSERT_EQ(canvas->m_camvasBitmap->GetWidth(), size.x);
+        ASSERT_EQ(canvas->m_camvasBitmap->GetHeight(), size.y);
+    }
+
+    // The waveform reaches into the columns the window gained.
+    const wxImage wave = frame->m_canvasPanelUp->m_camvasBitmap->ConvertToImage();
+    const int height = wave.GetHeight();
+    EXPECT_EQ(PixelAt(wave, wave.GetWidth() - 3, height / 2), *wxBLACK); // frame's right edge
+    int traced = 0;
+    for (int x = oldWidth; x < wave.GetWidth() - 4; ++x)
+        for (int y = 3; y < height - 3; ++y)
+            if (PixelAt(wave, x, y) != *wxWHITE) {
+                ++traced;
+                break;
+            }
+    EXPECT_GT(traced, 200);
+
+    // The spectrum's plot fills the new width and height.
+    const wxImage spectrum = frame->m_canvasPanel->m_camvasBitmap->ConvertToImage();
+    const int w = spectrum.GetWidth();
+    const int h = spectrum.GetHeight();
+    EXPECT_EQ(PixelAt(spectrum, w - 2, h / 2), *wxWHITE);
+    EXPECT_NE(PixelAt(spectrum, w - 3, h / 2), *wxWHITE);
+    EXPECT_EQ(PixelAt(spectrum, w - 3, h / 2), PixelAt(spectrum, 2, h / 2)); // the plot's frame
+    EXPECT_EQ(PixelAt(spectrum, w - 3, h - 3), PixelAt(spectrum, 2, h - 3));
+}
