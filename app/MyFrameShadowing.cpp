@@ -246,13 +246,13 @@ void MyFrame::FinishAttempt()
     state.capture.Stop();
     std::vector<int16_t> attempt = state.capture.Samples();
     if (state.shadowing) {
-        // A perfect shadow lines up with the model: the output's buffer is
-        // taken to be as long as the input's (SDL gives both devices of one
-        // rate the same size).
-        const int64_t played = AudioDevice::Instance().FirstSampleNs();
+        // A perfect shadow lines up with the model: each side is shifted by
+        // the buffer SDL granted its device.
+        const AudioDevice& output = AudioDevice::Instance();
+        const int64_t played = output.FirstSampleNs();
         if (played >= 0 && state.capture.FirstBufferNs() >= 0)
             attempt =
-                ShiftedBy(attempt, PlaybackAlignment(played, state.capture.BufferSeconds(),
+                ShiftedBy(attempt, PlaybackAlignment(played, output.BufferSeconds(),
                                                      state.capture.FirstBufferNs(),
                                                      state.capture.BufferSeconds(), state.rate));
     }

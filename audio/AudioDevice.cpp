@@ -129,8 +129,14 @@ bool AudioDevice::Play(std::shared_ptr<AudioSource> source, int sampleFreq, int 
         return Fail(SDL_GetError());
     }
     m_bufferFrames = obtained.samples;
+    m_deviceFreq = obtained.freq;
     SDL_PauseAudioDevice(m_device, 0);
     return true;
+}
+
+double AudioDevice::BufferSeconds() const
+{
+    return m_deviceFreq > 0 ? static_cast<double>(m_bufferFrames) / m_deviceFreq : 0.0;
 }
 
 void AudioDevice::Stop()

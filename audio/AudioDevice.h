@@ -63,6 +63,9 @@ public:
     int64_t PlayedFrames() const;
     // True once the whole sound has been played, or when none plays.
     bool SoundFinished() const;
+    // How long the device's buffer holds sound before it is heard, in
+    // seconds, as SDL granted it for the last sound; 0 before any.
+    double BufferSeconds() const;
 
     // Makes the next sound's first fill wait this long, as a device that
     // starts late would (a first open, a loaded machine). For tests.
@@ -92,6 +95,7 @@ private:
 
     uint64_t m_serial = 0;
     int64_t m_bufferFrames = 0;
+    int m_deviceFreq = 0;
     std::atomic<int64_t> m_soundFrames{0};  // of the sound, handed to SDL
     std::atomic<int64_t> m_deviceFrames{0}; // sound and silence, handed to SDL
     std::atomic<bool> m_sourceFinished{false};
