@@ -1,7 +1,8 @@
 #include "MyFrame.h"
 
+#include "MonotonicClock.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -28,13 +29,6 @@ constexpr int kLargestFollowedFrame = 4096;
 constexpr int kEndPollMs = 20;
 // A device that plays nothing for this long is taken as stalled: playback ends.
 constexpr int64_t kStallMs = 2000;
-
-int64_t SteadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 bool IsListeningMode(const MyFrame& frame)
 {
@@ -147,7 +141,7 @@ void MyFrame::PlayRange(wxCommandEvent&)
     m_soundOnDevice = imageMade && m_sound->IsOk() && m_sound->Play(m_playProgram);
     m_playSerial = AudioDevice::Instance().Serial();
     m_lastHeardFrames = -1;
-    m_lastProgressMs = SteadyMs();
+    m_lastProgressMs = MonotonicMillis();
     ShowPosition(m_canvasPanelUp->m_playStart);
 }
 
@@ -157,7 +151,7 @@ bool MyFrame::SoundStillPlaying()
     if (!m_soundOnDevice || device.Serial() != m_playSerial || device.SoundFinished())
         return false;
     const int64_t heard = device.PlayedFrames();
-    const int64_t now = SteadyMs();
+    const int64_t now = MonotonicMillis();
     if (heard != m_lastHeardFrames) {
         m_lastHeardFrames = heard;
         m_lastProgressMs = now;

@@ -1,7 +1,8 @@
 #include "AudioCapture.h"
 
+#include "MonotonicClock.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,13 +10,6 @@
 
 namespace
 {
-
-int64_t NowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // About 10 to 20 ms per buffer: a lively meter, few wake-ups.
 uint16_t BufferFrames(int sampleRate)
@@ -112,7 +106,7 @@ void AudioCapture::Receive(void* self, uint8_t* stream, int len)
 {
     auto& capture = *static_cast<AudioCapture*>(self);
     if (capture.m_firstBufferNs < 0)
-        capture.m_firstBufferNs = NowNs();
+        capture.m_firstBufferNs = MonotonicNanos();
     const auto* samples = reinterpret_cast<const int16_t*>(stream);
     const std::size_t count = len > 0 ? static_cast<std::size_t>(len) / 2 : 0;
     int peak = 0;

@@ -1,5 +1,7 @@
 #include "AudioDevice.h"
 
+#include "MonotonicClock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -9,13 +11,6 @@
 
 namespace
 {
-
-int64_t NowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // About 5 to 10 ms of sound per device buffer: short enough for a quick start,
 // long enough not to starve the device.
@@ -111,7 +106,7 @@ bool AudioDevice::Play(std::shared_ptr<AudioSource> source, int sampleFreq, int 
     m_sourceFinished = m_source == nullptr;
     m_fillDelayMs = m_firstFillDelayMs;
     m_firstFillDelayMs = 0;
-    m_playCalledNs = NowNs();
+    m_playCalledNs = MonotonicNanos();
     m_firstSampleNs = -1;
 
     SDL_AudioSpec wanted{};
@@ -213,7 +208,7 @@ void AudioDevice::Fill(void* self, uint8_t* stream, int len)
         // SDL's stream buffer is aligned for its sample format.
         copied = device.m_source->Read(reinterpret_cast<int16_t*>(stream), frames);
         if (copied > 0 && device.m_soundFrames == 0)
-            device.m_firstSampleNs = NowNs();
+            device.m_firstSampleNs = MonotonicNanos();
         device.m_soundFrames += static_cast<int64_t>(copied);
         device.m_sourceFinished = device.m_source->Finished();
     }

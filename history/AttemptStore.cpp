@@ -1,5 +1,7 @@
 #include "AttemptStore.h"
 
+#include "JsonText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -20,34 +22,6 @@ void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
 void PutText(std::vector<uint8_t>& out, const char* text)
 {
     out.insert(out.end(), text, text + 4);
-}
-
-std::string JsonNumber(const std::optional<double>& value)
-{
-    if (!value || !std::isfinite(*value))
-        return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", *value);
-    return text;
-}
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 bool WriteWhole(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)

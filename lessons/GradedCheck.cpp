@@ -1,5 +1,7 @@
 #include "GradedCheck.h"
 
+#include "JsonText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -279,25 +281,6 @@ GradedWord ExtraWord(const Token& typed)
     return word;
 }
 
-void AppendJsonString(std::string& json, const std::string& text)
-{
-    json += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            json += escaped;
-        } else {
-            json += c;
-        }
-    }
-    json += '"';
-}
-
 const char* MarkName(WordMark mark)
 {
     switch (mark) {
@@ -376,14 +359,14 @@ std::string GradedDetailJson(const GradedResult& result)
     for (const GradedWord& word : result.words) {
         if (word.mark == WordMark::Extra) {
             extra += extra.empty() ? "" : ",";
-            AppendJsonString(extra, word.typed);
+            extra += JsonString(word.typed);
             continue;
         }
         words += words.empty() ? "{" : ",{";
         words += "\"script\":";
-        AppendJsonString(words, word.script);
+        words += JsonString(word.script);
         words += ",\"typed\":";
-        AppendJsonString(words, word.typed);
+        words += JsonString(word.typed);
         words += ",\"mark\":\"";
         words += MarkName(word.mark);
         words += "\"}";
