@@ -1,5 +1,7 @@
 #include "CWavPara.h"
 
+#include "CanonicalWav.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -7,7 +9,6 @@
 namespace
 {
 
-constexpr int kHeaderSize = 44;
 // Frames read per block: 2 MB for mono, 4 MB for stereo. Large enough that
 // reading runs at the disk's pace, small enough to answer a stop request
 // within a few milliseconds.
@@ -18,17 +19,20 @@ constexpr long long kBlockFrames = 1 << 20;
 class HeaderBytes
 {
 public:
-    explicit HeaderBytes(std::FILE* file) : m_size(std::fread(m_bytes, 1, kHeaderSize, file)) {}
-    bool Has(int offset, int size) const { return static_cast<size_t>(offset + size) <= m_size; }
-    bool TagIs(int offset, const char* tag, int length) const
+    explicit HeaderBytes(std::FILE* file)
+        : m_size(std::fread(m_bytes, 1, canonical_wav::kHeaderSize, file))
+    {
+    }
+    bool Has(size_t offset, size_t size) const { return offset + size <= m_size; }
+    bool TagIs(size_t offset, const char* tag, size_t length) const
     {
         return Has(offset, 4) && std::memcmp(m_bytes + offset, tag, length) == 0;
     }
-    int16_t Int16(int offset) const
+    int16_t Int16(size_t offset) const
     {
         return static_cast<int16_t>(m_bytes[offset] | (m_bytes[offset + 1] << 8));
     }
-    int32_t Int32(int offset) const
+    int32_t Int32(size_t offset) const
     {
         const uint32_t v = static_cast<uint32_t>(m_bytes[offset]) |
                            static_cast<uint32_t>(m_bytes[offset + 1]) << 8 |
@@ -38,7 +42,7 @@ public:
     }
 
 private:
-    unsigned char m_bytes[kHeaderSize] = {};
+    unsigned char m_bytes[canonical_wav::kHeaderSize] = {};
     size_t m_size;
 };
 
@@ -158,31 +162,33 @@ int CWavPara::Open(const std::string& path, const std::function<bool()>& stopReq
 
 int CWavPara::ReadHeader()
 {
+    using namespace canonical_wav;
     const HeaderBytes h(m_file);
-    if (!h.TagIs(0, "RIFF", 4) || !h.Has(4, 4) || !h.TagIs(8, "WAVE", 4) ||
-        !h.TagIs(12, "fmt", 3) || !h.Has(16, 4) || !h.Has(20, 2) || !h.Has(22, 2)) {
+    if (!h.TagIs(kRiffTag, "RIFF", 4) || !h.Has(kRiffSize, 4) || !h.TagIs(kWaveTag, "WAVE", 4) ||
+        !h.TagIs(kFormatTag, "fmt", 3) || !h.Has(kFormatSize, 4) || !h.Has(kEncoding, 2) ||
+        !h.Has(kChannels, 2)) {
         return 2;
     }
-    const int channels = h.Int16(22);
+    const int channels = h.Int16(kChannels);
     if (channels != 1 && channels != 2) {
         return 4;
     }
     m_channelCount = channels;
-    if (!h.Has(24, 4)) {
+    if (!h.Has(kSampleRate, 4)) {
         return 2;
     }
-    m_sampleFreq = h.Int32(24);
-    if (!h.Has(28, 4) || !h.Has(32, 2) || !h.Has(34, 2)) {
+    m_sampleFreq = h.Int32(kSampleRate);
+    if (!h.Has(kByteRate, 4) || !h.Has(kBlockAlign, 2) || !h.Has(kBitsPerSample, 2)) {
         return 2;
     }
-    m_quantBit = h.Int16(34);
+    m_quantBit = h.Int16(kBitsPerSample);
     if (m_quantBit != 16) {
         return 5;
     }
-    if (!h.TagIs(36, "data", 4) || !h.Has(40, 4)) {
+    if (!h.TagIs(kDataTag, "data", 4) || !h.Has(kDataSize, 4)) {
         return 2;
     }
-    const int32_t declared = h.Int32(40);
+    const int32_t declared = h.Int32(kDataSize);
     if (declared < 0) {
         return 2; // a negative chunk size is a broken header
     }

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "CanonicalWav.h"
+
 // The in-memory WAV file that playback hands to the sound: a canonical 44-byte
 // RIFF/WAVE header (16-byte PCM format chunk, data chunk right after it) and
 // the samples as little-endian 16-bit values.
 
-constexpr std::size_t kWaveHeaderSize = 44;
+constexpr std::size_t kWaveHeaderSize = canonical_wav::kHeaderSize;
 
 // The image of `count` mono samples: 2 * count + 44 bytes. The header's
 // channel count is always 1, its rate `sampleFreq`; byte rate, block align

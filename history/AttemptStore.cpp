@@ -13,17 +13,6 @@ namespace
 
 constexpr std::size_t kLongestComponent = 200;
 
-void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutText(std::vector<uint8_t>& out, const char* text)
-{
-    out.insert(out.end(), text, text + 4);
-}
-
 bool WriteWhole(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
     std::filesystem::path partial = path;
@@ -127,29 +116,6 @@ std::string AttemptFileName(long long millisecondsSinceEpoch)
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
                   static_cast<int>(millisecondsSinceEpoch % 1000));
     return text;
-}
-
-std::vector<uint8_t> CanonicalWav(const std::vector<int16_t>& samples, int sampleRate)
-{
-    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    std::vector<uint8_t> out;
-    out.reserve(44 + dataBytes);
-    PutText(out, "RIFF");
-    PutLe(out, 36 + dataBytes, 4);
-    PutText(out, "WAVE");
-    PutText(out, "fmt ");
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2); // PCM
-    PutLe(out, 1, 2); // mono
-    PutLe(out, static_cast<uint32_t>(sampleRate), 4);
-    PutLe(out, static_cast<uint32_t>(sampleRate) * 2, 4);
-    PutLe(out, 2, 2);
-    PutLe(out, 16, 2);
-    PutText(out, "data");
-    PutLe(out, dataBytes, 4);
-    for (const int16_t s : samples)
-        PutLe(out, static_cast<uint16_t>(s), 2);
-    return out;
 }
 
 std::string ShadowingDetailJson(const ShadowingResult& result)

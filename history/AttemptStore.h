@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CanonicalWav.h" // the attempts' file layout, CanonicalWav()
 #include "HistoryStore.h"
 
 // The learner's recorded attempts, kept as canonical WAV files (44-byte
@@ -53,9 +54,6 @@ std::string SafeComponent(const std::string& name);
 
 // The file name of an attempt made at a time: "20240501T093000.250Z.wav".
 std::string AttemptFileName(long long millisecondsSinceEpoch);
-
-// The canonical WAV file of mono 16-bit samples.
-std::vector<uint8_t> CanonicalWav(const std::vector<int16_t>& samples, int sampleRate);
 
 // The scores of a shadowing attempt as the practice record keeps them.
 struct ShadowingResult {

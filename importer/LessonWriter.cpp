@@ -1,5 +1,7 @@
 #include "LessonWriter.h"
 
+#include "CanonicalWav.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -7,47 +9,11 @@
 namespace
 {
 
-void Put16(std::vector<unsigned char>& out, std::uint32_t v)
-{
-    out.push_back(static_cast<unsigned char>(v & 0xFF));
-    out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-}
-
-void Put32(std::vector<unsigned char>& out, std::uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-// The one header layout the lesson reader accepts: RIFF, WAVE, a 16-byte
-// PCM format chunk, then the data chunk.
-std::vector<unsigned char> WaveHeader(long long samples, int rate)
-{
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples * 2);
-    std::vector<unsigned char> header = {'R', 'I', 'F', 'F'};
-    Put32(header, 36 + dataBytes);
-    header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(header, 16);
-    Put16(header, 1); // PCM
-    Put16(header, 1); // mono
-    Put32(header, static_cast<std::uint32_t>(rate));
-    Put32(header, static_cast<std::uint32_t>(rate) * 2);
-    Put16(header, 2);
-    Put16(header, 16);
-    header.insert(header.end(), {'d', 'a', 't', 'a'});
-    Put32(header, dataBytes);
-    return header;
-}
-
 // Little-endian bytes of the samples, whatever the machine's order.
 void ToBytes(const int16_t* samples, std::size_t count, std::vector<unsigned char>& bytes)
 {
     bytes.resize(count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto v = static_cast<std::uint16_t>(samples[i]);
-        bytes[2 * i] = static_cast<unsigned char>(v & 0xFF);
-        bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
-    }
+    PutLittleEndianSamples(samples, count, bytes.data());
 }
 
 } // namespace
@@ -77,7 +43,8 @@ bool LessonWriter::Begin(const std::filesystem::path& folder, const std::string&
     m_wave.reset(std::fopen((folder / (stem + ".wav")).c_str(), "wb"));
     if (!m_wave)
         return Fail(errno);
-    const std::vector<unsigned char> header = WaveHeader(samples, rate);
+    // The one header layout the lesson reader accepts.
+    const auto header = CanonicalWavHeader(static_cast<std::uint32_t>(samples * 2), rate);
     if (std::fwrite(header.data(), 1, header.size(), m_wave.get()) != header.size())
         return Fail(errno);
     return true;

@@ -325,8 +325,12 @@ TEST_F(WholeRecordingRun, FrameGoesAwayDuringTheRun)
         if (c.closeBox) {
             m_frame->Close(true);
         } else {
-            // Reports pile up in the frame's queue, none handled.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // Reports pile up in the frame's queue, none handled: the
+            // worker's first one is waiting when the frame goes.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!wxTheApp->HasPendingEvents() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(wxTheApp->HasPendingEvents()) << "no report came";
             m_frame->Destroy();
         }
         ASSERT_TRUE(PumpUntil([this] { return !m_frame; }, 20000)) << "the frame stayed";

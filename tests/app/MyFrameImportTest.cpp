@@ -64,9 +64,11 @@ TEST_F(ImportCommand, ImportsARecordingAndOpensItsLessons)
 {
     m_frame->StartImport({PathOf("talk.wav"), "", "", ""});
     ASSERT_TRUE(WaitForImport());
-    PumpEvents(300);
-
     const wxString folder = wxString::FromUTF8(PathOf("talk").c_str());
+    // The end of the run reaches the frame as an event; it opens the lessons.
+    PumpUntil([&] { return m_frame->m_lessonFolder == folder && m_frame->IsRecordingReady(); },
+              10000);
+
     EXPECT_EQ(m_frame->m_lessonFolder, folder);
     EXPECT_EQ(m_frame->m_lessonList.size(), 2u);
     EXPECT_EQ(m_frame->m_lessonIndex, 0);
@@ -110,7 +112,7 @@ TEST_F(ImportCommand, CancelInTheProgressDialogLeavesNothing)
     click.SetEventObject(cancel);
     cancel->GetEventHandler()->ProcessEvent(click);
     ASSERT_TRUE(WaitForImport());
-    PumpEvents(100);
+    PumpUntil([&] { return Logged(U8("取り込みを中止しました。")); }, 10000);
 
     EXPECT_TRUE(Logged(U8("取り込みを中止しました。")));
     EXPECT_EQ(m_frame->m_importProgress, nullptr);

@@ -48,6 +48,12 @@ protected:
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::setenv("SDL_DISKAUDIODELAY", "1", 1); // faster than real time
     }
+    // The playback tests of the same program run at the real pace.
+    void TearDown() override
+    {
+        ::unsetenv("SDL_DISKAUDIODELAY");
+        ::unsetenv("SDL_DISKAUDIOFILEIN");
+    }
 };
 
 TEST_F(AudioCaptureTest, KeepsExactlyWhatTheDeviceDeliversUpToTheLimit)
