@@ -95,7 +95,7 @@ double Fsrs::SameDayStability(double stability, Rating rating) const
 {
     const auto& w = m_parameters.w;
     double increase = std::exp(w[17] * (Grade(rating) - 3.0 + w[18])) * std::pow(stability, -w[19]);
-    if (rating >= Rating::Good)
+    if (rating >= Rating::Hard)
         increase = std::max(increase, 1.0);
     return stability * increase;
 }

@@ -19,9 +19,11 @@
 //               h = w15 when G = 2, b = w16 when G = 4, else 1
 //   lapse       S' = min(w11 D^-w12 ((S + 1)^w13 - 1) e^(w14 (1 - R)),
 //                        S / e^(w17 w18))
-//   same day    S' = S e^(w17 (G - 3 + w18)) S^-w19, at least S when G >= 3
+//   same day    S' = S e^(w17 (G - 3 + w18)) S^-w19, at least S when G >= 2
 // D is kept in [1, 10] and S in [0.001, 36500]. A review on the day of the
 // previous one (t = 0) uses the same-day formula; difficulty changes alike.
+// Only a same-day "again" lowers stability: "hard" keeps at least S, as in
+// the project's own implementations (fsrs-rs, which Anki uses, and ts-fsrs).
 struct FsrsParameters {
     static constexpr std::array<double, 21> kDefaultWeights = {
         0.212,  1.2931, 2.3065, 8.2956, 6.4133, 0.8334, 3.0194, 0.001,  1.8722, 0.1666, 0.796,

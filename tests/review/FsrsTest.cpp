@@ -50,6 +50,12 @@ TEST(Fsrs, MemoryAfterReviewsMatchesHandComputedValues)
          2.1112142358,
          2,
          7.648261},
+        {"same day: hard cannot lower stability either",
+         {{0, R::Good}, {0, R::Hard}},
+         2.3065,
+         4.7528584885,
+         2,
+         7.648261},
         {"hard after three days",
          {{0, R::Good}, {3, R::Hard}},
          9.2348707818,
@@ -83,6 +89,17 @@ TEST(Fsrs, MemoryAfterReviewsMatchesHandComputedValues)
         // Replaying is the same for the same settings however often it is done.
         EXPECT_EQ(Replay(fsrs80, c.reviews).stability, state.stability);
     }
+}
+
+// With the defaults the lapse formula stays below its bound; a large w11
+// shows the bound: a lapse never leaves more than S / e^(w17 w18).
+TEST(Fsrs, LapseStabilityIsBoundedByTheStabilityBeforeIt)
+{
+    FsrsParameters steep;
+    steep.w[11] = 100;
+    const Fsrs fsrs(steep);
+    const MemoryState state = fsrs.Next(fsrs.First(Rating::Good), 2, Rating::Again);
+    EXPECT_NEAR(state.stability, 2.1951606305, 1e-9);
 }
 
 TEST(Fsrs, RetrievabilityIsNinetyPercentAfterStabilityDays)
