@@ -5,47 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "AttemptStore.h"
+#include "ShellRun.h"
 #include "TempFolder.h"
 
 namespace
 {
-
-struct ShellRun {
-    int status = -1;
-    std::string out;
-};
-
-ShellRun Shell(const std::string& command)
-{
-    ShellRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 std::string ReadBytes(const std::string& path)
 {
@@ -96,15 +67,15 @@ protected:
 
     ShellRun Export(const std::string& out, const std::string& lessons = "")
     {
-        return Shell(std::string(QUILLABY_EXPORT_ANKI) + " " + Quote(m_folder) + " --out " +
-                     Quote(out) + lessons + " 2>" + Quote(m_temp / "errors.txt"));
+        return RunShell(std::string(QUILLABY_EXPORT_ANKI) + " " + ShellQuote(m_folder) + " --out " +
+                        ShellQuote(out) + lessons + " 2>" + ShellQuote(m_temp / "errors.txt"));
     }
 
     ShellRun Read(const std::string& apkg)
     {
-        return Shell(std::string(QUILLABY_NODE) + " " + QUILLABY_READ_DECK + " " +
-                     QUILLABY_ANKI_READER_MODULES + " " + Quote(apkg) + " " +
-                     Quote(m_temp / "read") + " 2>&1");
+        return RunShell(std::string(QUILLABY_NODE) + " " + QUILLABY_READ_DECK + " " +
+                        QUILLABY_ANKI_READER_MODULES + " " + ShellQuote(apkg) + " " +
+                        ShellQuote(m_temp / "read") + " 2>&1");
     }
 
     TempFolder m_temp;

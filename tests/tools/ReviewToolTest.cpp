@@ -3,39 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "HistoryStore.h"
+#include "ShellRun.h"
 #include "TempFolder.h"
 
 namespace
 {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
 // Runs quillaby-review with `arguments` (no quoting needed) in UTC days.
-ToolRun RunReview(const std::string& arguments)
+ShellRun RunReview(const std::string& arguments)
 {
-    const std::string command =
-        std::string("TZ=UTC0 ") + QUILLABY_REVIEW + " " + arguments + " 2>/dev/null";
-    ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return RunShell(std::string("TZ=UTC0 ") + QUILLABY_REVIEW + " " + arguments + " 2>/dev/null");
 }
 
 void MakeLesson(const std::string& folder, const std::string& name)
@@ -100,7 +82,7 @@ protected:
 
 TEST_F(ReviewTool, ListsDueLessonsOfAllFoldersEarliestFirst)
 {
-    const ToolRun run = RunReview("--record " + Record() + " --at 2026-03-10T12:00:00Z --json");
+    const ShellRun run = RunReview("--record " + Record() + " --at 2026-03-10T12:00:00Z --json");
     EXPECT_EQ(run.status, 0);
     const std::string expected =
         "[\n" +
@@ -131,7 +113,7 @@ TEST_F(ReviewTool, TheTimeDecidesWhatIsDue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
-        const ToolRun run = RunReview("--record " + Record() + " --at " + c.at);
+        const ShellRun run = RunReview("--record " + Record() + " --at " + c.at);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, c.out);
     }
@@ -153,7 +135,7 @@ TEST_F(ReviewTool, BadUsageAndAMissingRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const ToolRun run = RunReview(c.arguments);
+        const ShellRun run = RunReview(c.arguments);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, c.out);
     }
