@@ -54,6 +54,10 @@ class AnkiExport : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(std::filesystem::exists(std::string(QUILLABY_ANKI_READER_MODULES) +
+                                            "/anki-reader/package.json"))
+            << "the npm package anki-reader is not in " << QUILLABY_ANKI_READER_MODULES
+            << ": build the target anki_reader_package with the npm registry reachable";
         m_folder = m_temp / "Unit 3 会話";
         std::filesystem::create_directories(m_folder);
         WriteBytes(m_folder + "/lesson 1.ScrTrn",
