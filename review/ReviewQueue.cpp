@@ -99,6 +99,15 @@ std::optional<long long> ParseIsoTime(const std::string& text)
         return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || day > 31)
         return std::nullopt;
+    {
+        // No 31 April or 29 February of a common year.
+        long long y;
+        unsigned m, d;
+        CivilFromDays(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)),
+                      y, m, d);
+        if (static_cast<int>(d) != day)
+            return std::nullopt;
+    }
     int hour = 0, minute = 0, second = 0;
     double fraction = 0;
     if (pos < text.size() && (text[pos] == 'T' || text[pos] == ' ')) {
