@@ -336,6 +336,20 @@ LessonRecord ReadLessonRecord(const Statement& row)
     return record;
 }
 
+// Reads a row of: lesson_folder, lesson_name, checked_at, kind, score, typed, detail.
+Attempt ReadAttempt(const Statement& row)
+{
+    Attempt attempt;
+    attempt.lessonFolder = row.Text(0);
+    attempt.lessonName = row.Text(1);
+    attempt.checkedAt = row.Text(2);
+    attempt.kind = row.Text(3);
+    attempt.score = row.Real(4);
+    attempt.typed = row.Text(5);
+    attempt.detail = row.Text(6);
+    return attempt;
+}
+
 } // namespace
 
 std::optional<LessonRecord> HistoryStore::Lesson(const std::string& folder, const std::string& name,
@@ -366,21 +380,16 @@ std::optional<std::vector<LessonRecord>> HistoryStore::Lessons(const std::string
 
 std::optional<std::vector<Attempt>> HistoryStore::Attempts(const std::string& folder)
 {
-    return Rows<Attempt>(
-        "SELECT lesson_folder, lesson_name, checked_at, kind, score, typed, detail"
-        " FROM attempts WHERE lesson_folder = ?1 ORDER BY checked_at, id",
-        [](const Statement& row) {
-            Attempt attempt;
-            attempt.lessonFolder = row.Text(0);
-            attempt.lessonName = row.Text(1);
-            attempt.checkedAt = row.Text(2);
-            attempt.kind = row.Text(3);
-            attempt.score = row.Real(4);
-            attempt.typed = row.Text(5);
-            attempt.detail = row.Text(6);
-            return attempt;
-        },
-        folder);
+    return Rows<Attempt>("SELECT lesson_folder, lesson_name, checked_at, kind, score, typed, detail"
+                         " FROM attempts WHERE lesson_folder = ?1 ORDER BY checked_at, id",
+                         ReadAttempt, folder);
+}
+
+std::optional<std::vector<Attempt>> HistoryStore::AllAttempts()
+{
+    return Rows<Attempt>("SELECT lesson_folder, lesson_name, checked_at, kind, score, typed, detail"
+                         " FROM attempts ORDER BY checked_at, id",
+                         ReadAttempt);
 }
 
 std::string IsoUtcTime(long long millisecondsSinceEpoch)

@@ -66,6 +66,8 @@ public:
                                                      const std::string& kind);
     // Every attempt in `folder`, oldest first.
     std::optional<std::vector<Attempt>> Attempts(const std::string& folder);
+    // Every attempt of every folder, oldest first (by time, then as recorded).
+    std::optional<std::vector<Attempt>> AllAttempts();
 
     const std::string& Path() const { return m_path; }
     // What went wrong since the last call, as one line for the log, or empty; clears it.
