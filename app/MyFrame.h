@@ -177,6 +177,9 @@ public:
     void OnPlay(wxCommandEvent& event);
     void PlayRange(wxCommandEvent& event);
     void OnStop(wxCommandEvent& event);
+    // The playback ticker (every 47 ms) and the end timer.
+    void OnPlaybackTick(wxTimerEvent& event);
+    void OnPlaybackEnd(wxTimerEvent& event);
     // The WAV image of the upper canvas's playback range, into `sound`.
     bool MakeWaveImage(CSound& sound);
 
@@ -200,6 +203,8 @@ public:
     // The whole-recording analysis run (MyFrameAnalysis.cpp).
     void StartAnalysisRun();
     bool IsAnalysisCancelled();
+    // The worker's report (command 5069): progress, or the end when negative.
+    void OnAnalysisProgress(wxCommandEvent& event);
     // True from the start of a whole-recording analysis until its end report
     // has been handled. Meanwhile nothing may load a recording or use the
     // working memory: the worker is writing it.
@@ -292,8 +297,6 @@ private:
     bool m_recordingReady = false;
 
     // --- playback (MyFramePlayback.cpp) ---
-    void OnPlaybackTick(wxTimerEvent& event);
-    void OnPlaybackEnd(wxTimerEvent& event);
     void RunPlaybackAnalysis();
     // Whether the sound started by the last play command is still being played.
     bool SoundStillPlaying();
@@ -325,7 +328,6 @@ private:
     PhraseNavigator m_phrases;
 
     // --- the analysis run (MyFrameAnalysis.cpp) ---
-    void OnAnalysisProgress(wxCommandEvent& event);
     void ComputePitchTracks(CWorkMemory* memory, myCanvasPanel* canvas);
 
     // --- importing (MyFrameImport.cpp) ---

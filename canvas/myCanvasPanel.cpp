@@ -347,13 +347,7 @@ void myCanvasPanel::Blank()
     m_waveCount = 0;
     m_spectrum = nullptr;
     m_spectrumCount = 0;
-    m_tfData = nullptr;
-    m_tfFrames = 0;
-    m_pitchTrack = nullptr;
-    m_powerOnPitch = nullptr;
-    m_powerTrack = nullptr;
-    m_powerOnHarmonics = nullptr;
-    m_pitchCount = 0;
+    ForgetTimeFrequency();
     m_displayMode = 0;
     m_playStart = 0;
     m_playLength = 0;

@@ -1,20 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "PlaybackSession.h"
+#include "TestPrograms.h"
 
 namespace
 {
-
-PlayProgram Program(int rangeFrames, double speed, int repeats, PlayProgram::Pause pause)
-{
-    PlayProgram program;
-    program.rangeFrames = rangeFrames;
-    program.sampleFreq = 16000;
-    program.speed = speed;
-    program.repeats = repeats;
-    program.pause = pause;
-    return program;
-}
 
 PlaybackSession::Device Device(uint64_t serial, bool finished, int64_t played)
 {
