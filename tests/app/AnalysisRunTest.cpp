@@ -18,15 +18,11 @@
 #include "MyApp.h"
 #include "MyFrame.h"
 #include "MyWorkerThread.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 const wxString kStarted = U8("時間-周波数表示処理を開始しました。");
 const wxString kInterrupted = U8("時間-周波数表示処理を中断しました。");

@@ -16,15 +16,11 @@
 #include "MyApp.h"
 #include "MyFrame.h"
 #include "ProgramInfo.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 class MyFrameStartup : public testing::Test
 {
