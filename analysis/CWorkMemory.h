@@ -39,6 +39,21 @@ public:
     // cancelled run).
     void ClearLeftovers();
 
+    // The sizes under plain names, for code that does not speak the
+    // members' historical ones.
+    // Samples per frame (N, m_ssftSize).
+    int FrameSize() const { return m_ssftSize; }
+    // Bins of one spectrum or of one map row (N/2).
+    int Bins() const { return m_ssftSize / 2; }
+    // Samples between the starts of two frames (m_interval).
+    int Hop() const { return m_interval; }
+    // Frames of the analysed span (F, m_repeatTimes).
+    int Frames() const { return m_repeatTimes; }
+    // The analysed span: its raw sample values (m_spanSamples) and their
+    // number (m_executionSize).
+    const double* SpanSamples() const { return m_spanSamples.data(); }
+    int SpanLength() const { return m_executionSize; }
+
     WorkArray m_harmonicPowerTrack;
     WorkArray m_powerTrack;
     WorkArray m_pitchLevelTrack;

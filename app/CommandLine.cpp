@@ -4,7 +4,7 @@
 #include <wx/filename.h>
 #include <wx/msgout.h>
 
-#include "AppSettings.h"
+#include "ProgramInfo.h"
 
 namespace
 {
@@ -73,7 +73,7 @@ CommandLine::EarlyAnswer CommandLine::AnswerEarly(int argc, char** argv)
         answer.text = errors + parser.GetUsageString();
     } else if (parser.Found("version")) {
         answer.runGui = false;
-        answer.text = "Quillaby " + AppSettings::ProgramVersion() + "\n";
+        answer.text = "Quillaby " + ProgramInfo::ProgramVersion() + "\n";
     }
     return answer;
 }

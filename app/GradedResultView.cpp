@@ -6,19 +6,10 @@
 #include <wx/richtext/richtextctrl.h>
 
 #include "GradedCheck.h"
+#include "WxText.h"
 
 namespace
 {
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-
-wxString U8(const std::string& text)
-{
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 double Luminance(const wxColour& colour)
 {

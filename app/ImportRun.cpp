@@ -3,8 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include <wx/event.h>
-
 namespace
 {
 
@@ -12,9 +10,8 @@ namespace
 class PostingObserver : public ImportObserver
 {
 public:
-    PostingObserver(wxEvtHandler* target, ImportRun::ProgressHandler onProgress,
-                    std::shared_ptr<std::atomic<bool>> cancelled)
-        : m_target(target), m_onProgress(std::move(onProgress)), m_cancelled(std::move(cancelled))
+    PostingObserver(BackgroundJob::Link link, ImportRun::ProgressHandler onProgress)
+        : m_link(std::move(link)), m_onProgress(std::move(onProgress))
     {
     }
 
@@ -24,15 +21,13 @@ public:
             return;
         m_stage = stage;
         m_posted = fraction;
-        m_target->CallAfter(
-            [handler = m_onProgress, stage, fraction] { handler(stage, fraction); });
+        m_link.Post([handler = m_onProgress, stage, fraction] { handler(stage, fraction); });
     }
-    bool Cancelled() override { return m_cancelled->load(); }
+    bool Cancelled() override { return m_link.StopRequested(); }
 
 private:
-    wxEvtHandler* m_target;
+    BackgroundJob::Link m_link;
     ImportRun::ProgressHandler m_onProgress;
-    std::shared_ptr<std::atomic<bool>> m_cancelled;
     std::string m_stage;
     double m_posted = -1.0;
 };
@@ -47,34 +42,27 @@ ImportRun::~ImportRun()
 bool ImportRun::Start(const ImportRequest& request, wxEvtHandler* target,
                       ProgressHandler onProgress, DoneHandler onDone)
 {
-    if (IsActive())
-        return false;
-    m_cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_worker = std::thread([request, target, onProgress = std::move(onProgress),
-                            onDone = std::move(onDone), cancelled = m_cancelled] {
+    return m_job.Start(*target, [request, onProgress = std::move(onProgress),
+                                 onDone = std::move(onDone)](const BackgroundJob::Link& link) {
         ImportResult result;
         try {
-            PostingObserver observer(target, onProgress, cancelled);
+            PostingObserver observer(link, onProgress);
             result = ImportRecording(request, observer);
         } catch (const std::exception& e) {
             // Nothing may escape the thread; the import has removed its folder.
             result = ImportResult();
             result.error = std::string("取り込みに失敗しました（") + e.what() + "）。";
         }
-        target->CallAfter([onDone, result] { onDone(result); });
+        link.Post([onDone, result] { onDone(result); });
     });
-    return true;
 }
 
 void ImportRun::Cancel()
 {
-    if (m_cancelled)
-        m_cancelled->store(true);
+    m_job.Cancel();
 }
 
 void ImportRun::Stop()
 {
-    Cancel();
-    if (m_worker.joinable())
-        m_worker.join();
+    m_job.Stop();
 }

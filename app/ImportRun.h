@@ -1,11 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 
+#include "BackgroundJob.h"
 #include "RecordingImporter.h"
 
 class wxEvtHandler;
@@ -30,13 +28,12 @@ public:
     // Starts `request`; false when an import is already running.
     bool Start(const ImportRequest& request, wxEvtHandler* target, ProgressHandler onProgress,
                DoneHandler onDone);
-    bool IsActive() const { return m_worker.joinable(); }
+    bool IsActive() const { return m_job.IsActive(); }
     // Asks the import to stop; its done handler still comes, as cancelled.
     void Cancel();
     // Cancels and joins the worker.
     void Stop();
 
 private:
-    std::thread m_worker;
-    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    BackgroundJob m_job;
 };

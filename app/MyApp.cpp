@@ -17,7 +17,7 @@ MyFrame* MyApp::StartMainFrame()
     auto* frame = new MyFrame("Quillaby"); // owned by the window hierarchy
     frame->Show(true);
     frame->m_canvasPanelUp->ResetCanvas();
-    frame->m_canvasPanel->m_memoMode = 1;
+    frame->m_canvasPanel->UseAsDisplayCanvas();
     frame->m_canvasPanel->ResetCanvas();
     wxString problem;
     if (!CheckCanvasColours(&problem))

@@ -12,25 +12,22 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-#include "AppSettings.h"
 #include "CSound.h"
 #include "CWavPara.h"
 #include "CWorkMemory.h"
 #include "CommandIds.h"
 #include "ImportRun.h"
 #include "LboxLogger.h"
-#include "Settings.h"
+#include "MenuTable.h"
+#include "ProgramInfo.h"
+#include "SettingsFile.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 #include "sample.xpm"
 
 namespace
 {
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 // Every window the constructor makes is checked at once, naming the member.
 template <typename T> T* Checked(T* window, const char* member)
@@ -89,7 +86,7 @@ MyFrame::MyFrame(const wxString& title)
 
     CreateControls();
     CreateGradingControls();
-    m_settings = std::make_unique<Settings>(Settings::DefaultPath());
+    m_settings = std::make_unique<SettingsFile>(SettingsFile::DefaultPath());
     const wxString settingsProblem = m_settings->TakeProblem();
     if (!settingsProblem.empty())
         wxLogMessage("%s", settingsProblem);
@@ -299,41 +296,24 @@ void MyFrame::CreateControls()
 
 void MyFrame::CreateMenus()
 {
-    struct ItemDef {
-        const char* label;
-        const char* accelerator;
-        const char* help;
-        int id;
-    };
-    const auto makeMenu = [](std::initializer_list<ItemDef> items) {
-        auto* menu = new wxMenu;
-        for (const ItemDef& item : items) {
-            wxString text = wxString::FromUTF8(item.label);
-            if (item.accelerator[0] != '\0')
-                text += "\t" + wxString(item.accelerator);
-            menu->Append(item.id, text, item.help);
-        }
-        return menu;
-    };
-
     auto* menuBar = new wxMenuBar;
-    menuBar->Append(makeMenu({{"&フォルダ", "Alt-R", "folder", ID_FOLDER_MENU},
-                              {"取り込み…", "", "Import a recording", ID_IMPORT},
-                              {"&終了", "Alt-X", "Quit this program", ID_QUIT}}),
+    menuBar->Append(MakeMenu({{ID_FOLDER_MENU, "&フォルダ", "Alt-R", "folder"},
+                              {ID_IMPORT, "取り込み…", "", "Import a recording"},
+                              {ID_QUIT, "&終了", "Alt-X", "Quit this program"}}),
                     U8("&ファイル"));
     menuBar->Append(
-        makeMenu({{"&合格", "F4", "Passed", ID_PASSED_MENU},
-                  {"&書き取りを確認", "F5", "Check Dict Result", ID_CHECK_DICTATION_MENU},
-                  {"&スクリプトを表示", "F6", "Show Script", ID_SHOW_SCRIPT_MENU},
-                  {"&訳を表示", "F7", "Show TransScript", ID_SHOW_TRANSLATION_MENU},
-                  {"&スクリプトを非表示", "F8", "Hide Script", ID_HIDE_SCRIPT_MENU},
-                  {"&再生", "F9", "Play sound", ID_PLAY_MENU},
-                  {"&停止", "F10", "Stop sound", ID_STOP_MENU},
-                  {"&|<", "F11", "|<", ID_PREV_LESSON_MENU},
-                  {"&>|", "F12", ">|", ID_NEXT_LESSON_MENU}}),
+        MakeMenu({{ID_PASSED_MENU, "&合格", "F4", "Passed"},
+                  {ID_CHECK_DICTATION_MENU, "&書き取りを確認", "F5", "Check Dict Result"},
+                  {ID_SHOW_SCRIPT_MENU, "&スクリプトを表示", "F6", "Show Script"},
+                  {ID_SHOW_TRANSLATION_MENU, "&訳を表示", "F7", "Show TransScript"},
+                  {ID_HIDE_SCRIPT_MENU, "&スクリプトを非表示", "F8", "Hide Script"},
+                  {ID_PLAY_MENU, "&再生", "F9", "Play sound"},
+                  {ID_STOP_MENU, "&停止", "F10", "Stop sound"},
+                  {ID_PREV_LESSON_MENU, "&|<", "F11", "|<"},
+                  {ID_NEXT_LESSON_MENU, "&>|", "F12", ">|"}}),
         U8("&メモ"));
-    menuBar->Append(makeMenu({{"開発者頁の表示", "", "Show dev page", ID_DEV_PAGE_MENU},
-                              {"& Quillaby について...", "", "Show about dialog", ID_ABOUT}}),
+    menuBar->Append(MakeMenu({{ID_DEV_PAGE_MENU, "開発者頁の表示", "", "Show dev page"},
+                              {ID_ABOUT, "& Quillaby について...", "", "Show about dialog"}}),
                     U8("&ヘルプ"));
     menuBar->Append(CreatePracticeMenu(), U8("&練習"));
     SetMenuBar(menuBar);
@@ -344,7 +324,7 @@ void MyFrame::CreateStatusLine()
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE);
     const int widths[] = {-1, -1};
     SetStatusWidths(2, widths);
-    SetStatusText(AppSettings::MakerLine(), 1);
+    SetStatusText(ProgramInfo::MakerLine(), 1);
 }
 
 MyFrame::~MyFrame()

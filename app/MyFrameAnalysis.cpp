@@ -13,17 +13,13 @@
 #include "CWorkMemory.h"
 #include "MyWorkerThread.h"
 #include "PitchTracks.h"
+#include "ProgressDialogs.h"
 #include "SpanAnalysis.h"
-#include "UpdateMark.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 const char* const kRunStarted = "時間-周波数表示処理を開始しました。";
 const char* const kRunInterrupted = "時間-周波数表示処理を中断しました。";
@@ -46,15 +42,13 @@ void MyFrame::StartAnalysisRun()
         return;
     }
 
-    delete std::exchange(m_dlgProgress, nullptr);
-    m_dlgProgress = new wxProgressDialog(
-        "Status dialog", "Wait until the calculation terminates or press [Cancel]", 100, this,
-        wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME |
-            wxPD_REMAINING_TIME);
+    ProgressDialogs::Open(m_dlgProgress, "Status dialog",
+                          "Wait until the calculation terminates or press [Cancel]", 100, this,
+                          wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME);
 
     m_analysisCancelled = false; // the worker is not running yet
     if (worker->Run() != wxTHREAD_NO_ERROR) {
-        delete std::exchange(m_dlgProgress, nullptr);
+        ProgressDialogs::Close(m_dlgProgress);
         wxLogError("Can't create thread!");
         m_analysisRun.End();
         return;
@@ -76,7 +70,7 @@ void MyFrame::OnAnalysisProgress(wxCommandEvent& event)
     if (!m_analysisRun.IsActive() || IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(this))
         return;
     const int value = event.GetInt();
-    if (m_updatingProgress) {
+    if (m_progress.IsUpdating()) {
         // The dialog's update let this report through; handle the end after
         // the update has returned, and drop an intermediate value.
         if (value < 0)
@@ -86,19 +80,14 @@ void MyFrame::OnAnalysisProgress(wxCommandEvent& event)
     if (value >= 0) {
         if (m_dlgProgress == nullptr)
             return;
-        bool goOn = true;
-        {
-            const UpdateMark mark(m_updatingProgress);
-            goOn = m_dlgProgress->Update(value, wxEmptyString);
-        }
-        if (!goOn) {
+        if (!m_progress.Update(*m_dlgProgress, value)) {
             const wxCriticalSectionLocker lock(m_cancelLock);
             m_analysisCancelled = true;
         }
         return;
     }
 
-    delete std::exchange(m_dlgProgress, nullptr);
+    ProgressDialogs::Close(m_dlgProgress);
     wxCommandEvent none;
     if (IsAnalysisCancelled()) {
         wxLogMessage("%s", U8(kRunInterrupted));
@@ -114,7 +103,7 @@ void MyFrame::OnAnalysisProgress(wxCommandEvent& event)
     m_canvasPanel->DrawTimeFrequency(memory.m_restoredDbMap.data(), memory.m_repeatTimes,
                                      memory.m_ssftSize / 2, wave.m_sampleFreq, memory.m_interval,
                                      wave.m_lowFreq, wave.m_highFreq, wave.m_dbLow, wave.m_dbHigh);
-    m_canvasPanel->m_shownResult = 2;
+    m_canvasPanel->MarkResultShown();
     ComputePitchTracks(m_workPara.get(), m_canvasPanel);
     m_canvasPanel->Refresh(true);
     m_canvasPanel->Update();

@@ -6,18 +6,14 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "AppSettings.h"
 #include "CWavPara.h"
 #include "MyApp.h"
+#include "ProgramInfo.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 // The application object (the program's, or a test's MyApp).
 MyApp& TheApp()
@@ -35,7 +31,7 @@ void MyFrame::OnQuit(wxCommandEvent&)
 
 wxString MyFrame::AboutText() const
 {
-    return "Quillaby " + AppSettings::ProgramVersion() +
+    return "Quillaby " + ProgramInfo::ProgramVersion() +
            "\n"
            "A listening and dictation trainer with a sound spectrogram.\n"
            "\n"
@@ -55,7 +51,7 @@ void MyFrame::OnAbout(wxCommandEvent&)
 
 void MyFrame::OnDevPage(wxCommandEvent&)
 {
-    const wxString url = AppSettings::HomePageUrl();
+    const wxString url = ProgramInfo::HomePageUrl();
     bool opened = false;
     {
         // The framework's own complaint would be a second, differently worded line.

@@ -17,52 +17,14 @@
 #include "HistoryStore.h"
 #include "LessonFolder.h"
 #include "RecordDialog.h"
-#include "Settings.h"
+#include "SettingsFile.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
 
 const char kDictation[] = "dictation";
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-
-wxString U8(const std::string& text)
-{
-    return wxString::FromUTF8(text.data(), text.size());
-}
-
-// A lesson as the practice record names it: the folder's absolute path and
-// the file name without extension.
-struct RecordKey {
-    std::string folder;
-    std::string name;
-    bool operator==(const RecordKey& other) const
-    {
-        return folder == other.folder && name == other.name;
-    }
-};
-
-std::string FolderKey(const wxString& folder)
-{
-    wxFileName path = wxFileName::DirName(folder);
-    path.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
-    return path.GetPath().utf8_string();
-}
-
-// The current lesson's key; nothing when no lesson is current.
-std::optional<RecordKey> CurrentKey(const MyFrame& frame)
-{
-    if (frame.m_lessonIndex < 0 ||
-        frame.m_lessonIndex >= static_cast<int>(frame.m_lessonList.size()))
-        return std::nullopt;
-    return RecordKey{
-        FolderKey(frame.m_lessonFolder),
-        wxFileName(frame.m_lessonList[frame.m_lessonIndex]).GetFullName().utf8_string()};
-}
 
 wxString Percent(double score)
 {
@@ -79,12 +41,12 @@ void LogProblem(const std::string& problem)
 // Puts a lesson's record into the status bar once the record has been read,
 // unless another lesson has been made current meanwhile. Without a readable
 // record, a check just made still shows its own score.
-void ShowLessonRecord(MyFrame& frame, const RecordKey& key,
+void ShowLessonRecord(MyFrame& frame, const LessonKey& key,
                       const std::optional<LessonRecord>& record, const std::string& problem,
                       std::optional<double> checked)
 {
     LogProblem(problem);
-    if (!(CurrentKey(frame) == key))
+    if (!(frame.m_lesson.Key() == key))
         return;
     wxString status;
     if (record && record->attempts > 0)
@@ -99,7 +61,7 @@ void ShowLessonRecord(MyFrame& frame, const RecordKey& key,
 
 // Reads (after recording `attempt`, when given) the lesson's record on the
 // record's thread and shows it.
-void RefreshLessonRecord(MyFrame& frame, const RecordKey& key,
+void RefreshLessonRecord(MyFrame& frame, const LessonKey& key,
                          const std::optional<Attempt>& attempt)
 {
     MyFrame* target = &frame;
@@ -183,7 +145,8 @@ void MyFrame::CreateGradingControls()
     Bind(wxEVT_MENU, &MyFrame::OnUndoPass, this, ID_UNDO_PASS);
     Bind(wxEVT_CHAR_HOOK, &MyFrame::OnGradingKey, this);
 
-    const wxString database = wxFileName(Settings::DataFolder(), "history.sqlite").GetFullPath();
+    const wxString database =
+        wxFileName(SettingsFile::DataFolder(), "history.sqlite").GetFullPath();
     m_history =
         std::make_unique<HistoryRecorder>(std::make_unique<HistoryStore>(database.utf8_string()));
 }
@@ -197,7 +160,7 @@ void MyFrame::OnGrade(wxCommandEvent&)
 
 void MyFrame::RunGradedCheck()
 {
-    const std::optional<RecordKey> key = CurrentKey(*this);
+    const std::optional<LessonKey> key = m_lesson.Key();
     if (!key) {
         wxLogMessage("%s", U8("採点するレッスンがありません。"));
         return;
@@ -208,8 +171,7 @@ void MyFrame::RunGradedCheck()
         wxLogMessage("%s", U8("このレッスンにはスクリプトがないので、採点できません。"));
         return;
     }
-    m_gradedResult = std::move(result);
-    m_hintPresses = 0;
+    m_grading.Keep(std::move(result));
     ShowGradedView();
 
     Attempt attempt;
@@ -217,15 +179,15 @@ void MyFrame::RunGradedCheck()
     attempt.lessonName = key->name;
     attempt.checkedAt = IsoUtcNow();
     attempt.kind = kDictation;
-    attempt.score = m_gradedResult->score;
+    attempt.score = m_grading.Result()->score;
     attempt.typed = typed;
-    attempt.detail = GradedDetailJson(*m_gradedResult);
+    attempt.detail = GradedDetailJson(*m_grading.Result());
     RefreshLessonRecord(*this, *key, attempt);
 }
 
 void MyFrame::ShowGradedView()
 {
-    WriteGradedResult(*m_gradedView, *m_gradedResult, HintLetters(*m_gradedResult, m_hintPresses));
+    WriteGradedResult(*m_gradedView, *m_grading.Result(), m_grading.Hints());
     if (!m_gradedView->IsShown()) {
         m_gradedView->Show();
         Relayout(*this);
@@ -251,26 +213,25 @@ void MyFrame::OnGradingKey(wxKeyEvent& event)
 
 void MyFrame::OnHint(wxCommandEvent&)
 {
-    if (!m_gradedResult) {
+    switch (m_grading.AskHint()) {
+    case GradingSession::Hint::NoCheck:
         wxLogMessage("%s", U8("ヒントは採点のあとで出せます。"));
         return;
-    }
-    if (HintLetters(*m_gradedResult, m_hintPresses + 1) ==
-        HintLetters(*m_gradedResult, m_hintPresses)) {
+    case GradingSession::Hint::AllShown:
         wxLogMessage("%s", U8("抜けている単語は、もうすべて見えています。"));
-    } else {
-        ++m_hintPresses;
+        break;
+    case GradingSession::Hint::OneMore:
+        break;
     }
     ShowGradedView();
 }
 
 void MyFrame::GradingLessonChanged()
 {
-    m_gradedResult.reset();
-    m_hintPresses = 0;
+    m_grading.Forget();
     CloseGradedView();
     SetStatusSegment(StatusSegments::Score, wxString());
-    if (const std::optional<RecordKey> key = CurrentKey(*this))
+    if (const std::optional<LessonKey> key = m_lesson.Key())
         RefreshLessonRecord(*this, *key, std::nullopt);
 }
 
@@ -296,17 +257,16 @@ void MyFrame::OnRecordDialog(wxCommandEvent&)
 
 bool MyFrame::OpenLessonNamed(const wxString& name)
 {
-    for (size_t i = 0; i < m_lessonList.size(); ++i) {
-        if (wxFileName(m_lessonList[i]).GetFullName() != name)
-            continue;
-        if (!SelectLesson(static_cast<int>(i)))
-            return false;
-        m_decttext->SetFocus();
-        PlayNewLesson();
-        return true;
+    const int index = m_lesson.Find(name);
+    if (index < 0) {
+        wxLogMessage(U8("%s はこのフォルダにありません。"), name);
+        return false;
     }
-    wxLogMessage(U8("%s はこのフォルダにありません。"), name);
-    return false;
+    if (!SelectLesson(index))
+        return false;
+    m_decttext->SetFocus();
+    PlayNewLesson();
+    return true;
 }
 
 // --- undoing a pass ---

@@ -18,18 +18,14 @@
 
 #include "CWavPara.h"
 #include "ImportRun.h"
+#include "ProgressDialogs.h"
 #include "RecordingImporter.h"
-#include "Settings.h"
-#include "UpdateMark.h"
+#include "SettingsFile.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
-
-wxString U8(const std::string& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
 
 std::string PathOf(const wxString& path)
 {
@@ -124,10 +120,8 @@ void MyFrame::StartImport(const ImportRequest& request)
     wxCommandEvent none;
     OnStop(none);
     wxLogMessage("%s", U8("「" + request.audio + "」を取り込みます。"));
-    delete std::exchange(m_importProgress, nullptr);
-    m_importProgress = new wxProgressDialog(
-        U8("取り込み"), U8("録音を読み込んでいます"), 1000, this,
-        wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME | wxPD_REMAINING_TIME);
+    ProgressDialogs::Open(m_importProgress, U8("取り込み"), U8("録音を読み込んでいます"), 1000,
+                          this, wxPD_ELAPSED_TIME | wxPD_REMAINING_TIME);
     m_importRun->Start(
         request, this,
         [this](const std::string& stage, double fraction) { OnImportProgress(stage, fraction); },
@@ -145,16 +139,11 @@ void MyFrame::OnImportProgress(const std::string& stage, double fraction)
     if (IsClosing())
         return;
     // An update of the dialog may let another report through; it is dropped.
-    if (m_importProgress == nullptr || m_updatingProgress)
+    if (m_importProgress == nullptr || m_progress.IsUpdating())
         return;
-    bool goOn = true;
-    {
-        const UpdateMark mark(m_updatingProgress);
-        // Never the maximum: there the dialog would wait for the user to close it.
-        const int value = std::min(999, static_cast<int>(fraction * 1000));
-        goOn = m_importProgress->Update(value, U8(stage));
-    }
-    if (!goOn)
+    // Never the maximum: there the dialog would wait for the user to close it.
+    const int value = std::min(999, static_cast<int>(fraction * 1000));
+    if (!m_progress.Update(*m_importProgress, value, U8(stage)))
         m_importRun->Cancel();
 }
 
@@ -162,12 +151,12 @@ void MyFrame::OnImportDone(const ImportResult& result)
 {
     if (IsClosing())
         return;
-    if (m_updatingProgress) {
+    if (m_progress.IsUpdating()) {
         // Reached through the dialog's update: handled once that has returned.
         CallAfter([this, result] { OnImportDone(result); });
         return;
     }
-    delete std::exchange(m_importProgress, nullptr);
+    ProgressDialogs::Close(m_importProgress);
     m_importRun->Stop();
     if (!result.ok) {
         wxLogMessage("%s", U8(result.error));
@@ -183,7 +172,7 @@ void MyFrame::LogImportHintForRefusedFile(int openResult)
 {
     // A file that is missing or could not be held in memory is no matter
     // for the importer.
-    if (openResult != 1 && CanImport(PathOf(m_wavePath)))
+    if (openResult != static_cast<int>(OpenResult::NoSampleArrays) && CanImport(PathOf(m_wavePath)))
         wxLogMessage("%s",
                      U8("このファイルは「ファイル」>「取り込み…」でレッスンに変換できます。"));
 }

@@ -20,13 +20,7 @@
 namespace
 {
 
-const wxString kScriptExt = ".ScrTrn";
 const int kRandomMax = 32767;
-
-int LessonCount(const wxArrayString& lessons)
-{
-    return static_cast<int>(lessons.size());
-}
 
 // The modulo of the lesson order, taken on unsigned 32-bit numbers.
 int WrapIndex(long long index, int count)
@@ -91,26 +85,19 @@ void MyFrame::RebuildLessonList()
 
 bool MyFrame::SelectLesson(int index)
 {
-    if (index < 0 || index >= LessonCount(m_lessonList) || RefuseWhileLoading())
+    if (index < 0 || index >= m_lesson.Count() || RefuseWhileLoading())
         return false;
     wxCommandEvent none;
     OnStop(none);
 
-    const wxString& stem = m_lessonList[index];
-    m_wavePath = stem + ".wav";
-    m_waveName = wxFileName(m_wavePath).GetFullName();
-
-    LessonText text;
-    if (!ReadLessonText(stem + kScriptExt, text))
+    const CurrentLesson::TextRead text = m_lesson.Select(index);
+    if (!text.read)
         wxLogMessage("script and trans file read failed.");
     if (text.lineCut)
         wxLogMessage("script and trans line longer than %d bytes, cut there.",
                      static_cast<int>(kLessonLineLimit));
-    m_scriptText = text.script;
-    m_translationText = text.translation;
-    m_lessonIndex = index;
 
-    ReplaceText(m_memopostext, wxString::Format("%d / %d", index + 1, LessonCount(m_lessonList)));
+    ReplaceText(m_memopostext, wxString::Format("%d / %d", index + 1, m_lesson.Count()));
     ReplaceText(m_waveNameCtrl, m_waveName);
     m_postext->Clear();
     m_decttext->Clear();
@@ -153,7 +140,7 @@ int StepIndex(Step step, bool random, int current, int count)
 void MyFrame::OnPrevLesson(wxCommandEvent&)
 {
     const int index = StepIndex(Step::Previous, m_seqOrRandChoice->GetSelection() == 1,
-                                m_lessonIndex, LessonCount(m_lessonList));
+                                m_lessonIndex, m_lesson.Count());
     if (index >= 0 && SelectLesson(index))
         PlayNewLesson();
 }
@@ -161,47 +148,43 @@ void MyFrame::OnPrevLesson(wxCommandEvent&)
 void MyFrame::OnNextLesson(wxCommandEvent&)
 {
     const int index = StepIndex(Step::Next, m_seqOrRandChoice->GetSelection() == 1, m_lessonIndex,
-                                LessonCount(m_lessonList));
+                                m_lesson.Count());
     if (index >= 0 && SelectLesson(index))
         PlayNewLesson();
 }
 
 // --- search ---
 
-namespace
+void MyFrame::SearchLessons(bool forward)
 {
-
-void SearchLessons(MyFrame& frame, SearchDirection direction)
-{
-    const wxString text = frame.m_searchTextCtrl->GetValue();
-    if (frame.m_lessonList.empty() || text.empty())
+    const wxString text = m_searchTextCtrl->GetValue();
+    if (m_lessonList.empty() || text.empty())
         return;
-    const int found = FindLesson(frame.m_lessonList, frame.m_lessonIndex, text, direction);
+    const int found = FindLesson(m_lessonList, m_lessonIndex, text,
+                                 forward ? SearchDirection::Forward : SearchDirection::Backward);
     if (found < 0) {
         wxLogMessage("not found.");
         return;
     }
-    if (frame.SelectLesson(found))
-        frame.PlayNewLesson();
+    if (SelectLesson(found))
+        PlayNewLesson();
 }
-
-} // namespace
 
 void MyFrame::OnSearchBackward(wxCommandEvent&)
 {
-    SearchLessons(*this, SearchDirection::Backward);
+    SearchLessons(false);
 }
 
 void MyFrame::OnSearchForward(wxCommandEvent&)
 {
-    SearchLessons(*this, SearchDirection::Forward);
+    SearchLessons(true);
 }
 
 // --- passing ---
 
 void MyFrame::OnPassed(wxCommandEvent&)
 {
-    if (m_lessonIndex < 0 || m_lessonIndex >= LessonCount(m_lessonList)) {
+    if (!m_lesson.Has()) {
         wxLogMessage("not found, file index.");
         return;
     }
@@ -251,13 +234,10 @@ void MyFrame::OnPassed(wxCommandEvent&)
     // Only the passed lesson has left the folder: the list loses its entry
     // rather than the folder being read again, which in a folder of many
     // other files would take seconds.
-    m_lessonList.RemoveAt(static_cast<size_t>(m_lessonIndex));
-    if (m_lessonList.empty()) {
+    if (!m_lesson.DropCurrent()) {
         wxLogMessage("not found, *.ScrTrn file");
         return;
     }
-    // The lesson that followed the passed one now has its index.
-    m_lessonIndex = std::min(m_lessonIndex, LessonCount(m_lessonList) - 1);
     if (SelectLesson(m_lessonIndex)) {
         m_decttext->SetFocus();
         PlayNewLesson();

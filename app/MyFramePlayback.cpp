@@ -15,7 +15,7 @@
 #include "CSound.h"
 #include "CWavPara.h"
 #include "CWorkMemory.h"
-#include "PlaybackTicker.h"
+#include "PlaybackSession.h"
 #include "WaveImage.h"
 #include "myCanvasPanel.h"
 
@@ -27,8 +27,6 @@ constexpr int kLowestPlayableFreq = 16000;
 constexpr int kLargestFollowedFrame = 4096;
 // While the device still plays past the expected end, the end is checked this often.
 constexpr int kEndPollMs = 20;
-// A device that plays nothing for this long is taken as stalled: playback ends.
-constexpr int64_t kStallMs = 2000;
 
 bool IsListeningMode(const MyFrame& frame)
 {
@@ -46,36 +44,6 @@ void RepaintNow(wxWindow& window)
 {
     window.Refresh(true);
     window.Update();
-}
-
-PlaybackTicker CurrentTicker(const MyFrame& frame)
-{
-    PlaybackTicker ticker;
-    ticker.remainMs = frame.m_playRemainMs;
-    ticker.cursorPos = frame.m_playCursorPos;
-    ticker.cursorStep = frame.m_playCursorStep;
-    return ticker;
-}
-
-void StoreTicker(MyFrame& frame, const PlaybackTicker& ticker)
-{
-    frame.m_playRemainMs = ticker.remainMs;
-    frame.m_playCursorPos = ticker.cursorPos;
-    frame.m_playCursorStep = ticker.cursorStep;
-}
-
-// The playback range may only cover the analysed span: the sound is cut from
-// the analysis block and the cursor is drawn over the span's waveform.
-void LimitRangeToSpan(myCanvasPanel& canvas, int spanLength)
-{
-    canvas.m_playStart = std::clamp(canvas.m_playStart, 0, std::max(spanLength, 0));
-    canvas.m_playLength = std::clamp(canvas.m_playLength, 0, spanLength - canvas.m_playStart);
-}
-
-// The rate at which the cursor crosses the range: slowed with the sound.
-int CursorRate(const PlayProgram& program)
-{
-    return std::max(1, static_cast<int>(std::lround(program.sampleFreq * program.speed)));
 }
 
 PlayProgram MakeProgram(const PlaybackChoices& choices, int length, int sampleFreq)
@@ -103,7 +71,9 @@ void MyFrame::PlayRange(wxCommandEvent&)
     // While a run is in progress its worker owns the working memory.
     if (!m_wavePara || !m_recordingReady || IsAnalysisRunning())
         return;
-    LimitRangeToSpan(*m_canvasPanelUp, m_workPara->m_executionSize);
+    // The sound is cut from the analysis block and the cursor is drawn over
+    // the span's waveform: the range may only cover the analysed span.
+    m_canvasPanelUp->LimitPlaybackRange(m_workPara->m_executionSize);
     const int length = m_canvasPanelUp->m_playLength;
     const int sampleFreq = m_wavePara->m_sampleFreq;
     if (length < 1 || sampleFreq < kLowestPlayableFreq)
@@ -121,46 +91,46 @@ void MyFrame::PlayRange(wxCommandEvent&)
     m_sound = std::make_unique<CSound>();
     const bool imageMade = MakeWaveImage(*m_sound);
 
-    m_playProgram = MakeProgram(m_playChoices, length, sampleFreq);
-    m_playPass = 0;
     m_refreshTimer->Stop();
-    StoreTicker(*this, PlaybackTicker::Start(m_canvasPanelUp->m_playStart, length,
-                                             CursorRate(m_playProgram)));
+    m_playback.Start(MakeProgram(m_playChoices, length, sampleFreq), m_canvasPanelUp->m_playStart);
     m_refreshTimer->Start(PlaybackTicker::kTickMs, wxTIMER_CONTINUOUS);
-    // The end timer fires after the program's expected end (one copy's when it
-    // repeats until stopped); the device's clock then says whether it has.
-    const int64_t total = m_playProgram.TotalFrames();
-    const int64_t timed = total >= 0 ? total : m_playProgram.PassFrames();
-    m_refreshTimerStreamPlay->Start(
-        PlaybackTicker::EndTimerMs(
-            static_cast<int>(std::min<int64_t>(timed, std::numeric_limits<int>::max())),
-            sampleFreq),
-        wxTIMER_CONTINUOUS);
+    // The end timer fires after the program's expected end; the device's
+    // clock then says whether it has.
+    m_refreshTimerStreamPlay->Start(m_playback.EndTimerMs(), wxTIMER_CONTINUOUS);
 
     // Without sound the cursor and the end timer still run as if it played.
-    m_soundOnDevice = imageMade && m_sound->IsOk() && m_sound->Play(m_playProgram);
-    m_playSerial = AudioDevice::Instance().Serial();
-    m_lastHeardFrames = -1;
-    m_lastProgressMs = MonotonicMillis();
+    const bool onDevice = imageMade && m_sound->IsOk() && m_sound->Play(m_playback.Program());
+    m_playback.SoundStarted(onDevice, AudioDevice::Instance().Serial(), MonotonicMillis());
     ShowPosition(m_canvasPanelUp->m_playStart);
 }
 
-bool MyFrame::SoundStillPlaying()
+namespace
+{
+
+PlaybackSession::Device DeviceNow()
 {
     const AudioDevice& device = AudioDevice::Instance();
-    if (!m_soundOnDevice || device.Serial() != m_playSerial || device.SoundFinished())
+    PlaybackSession::Device now;
+    now.serial = device.Serial();
+    now.soundFinished = device.SoundFinished();
+    now.playedFrames = device.PlayedFrames();
+    return now;
+}
+
+} // namespace
+
+bool MyFrame::SoundStillPlaying()
+{
+    switch (m_playback.Check(DeviceNow(), MonotonicMillis())) {
+    case PlaybackSession::Sound::Playing:
+        return true;
+    case PlaybackSession::Sound::Stalled:
+        // Said once; the ticker and the end timer finish as without sound.
+        wxLogMessage("%s", wxString::FromUTF8("音声デバイスが止まったため、再生を終えます。"));
         return false;
-    const int64_t heard = device.PlayedFrames();
-    const int64_t now = MonotonicMillis();
-    if (heard != m_lastHeardFrames) {
-        m_lastHeardFrames = heard;
-        m_lastProgressMs = now;
-        return true;
+    case PlaybackSession::Sound::Ended:
+        break;
     }
-    if (now - m_lastProgressMs < kStallMs)
-        return true;
-    m_soundOnDevice = false; // said once; the ticker and the end timer finish as without sound
-    wxLogMessage("%s", wxString::FromUTF8("音声デバイスが止まったため、再生を終えます。"));
     return false;
 }
 
@@ -195,8 +165,7 @@ void MyFrame::OnStop(wxCommandEvent&)
     RepaintNow(*m_canvasPanelUp);
     m_canvasPanel->RestorePlayCursorColumn();
     RepaintNow(*m_canvasPanel);
-    StoreTicker(*this, PlaybackTicker{});
-    m_soundOnDevice = false;
+    m_playback.Stop();
     CSound::Stop();
     if (m_recordingReady)
         ShowPosition(m_canvasPanelUp->m_playStart);
@@ -204,23 +173,17 @@ void MyFrame::OnStop(wxCommandEvent&)
 
 void MyFrame::OnPlaybackTick(wxTimerEvent&)
 {
-    PlaybackTicker ticker = CurrentTicker(*this);
     const int start = m_canvasPanelUp->m_playStart;
     const int rangeEnd = start + m_canvasPanelUp->m_playLength;
-    PlaybackTicker::Tick tick;
-    if (m_soundOnDevice) {
-        // The device's clock: where the sound it has played lies in the range.
-        const PlayProgram::Where where = m_playProgram.At(AudioDevice::Instance().PlayedFrames());
+    PlaybackSession::Step step;
+    if (m_playback.IsOnDevice()) {
+        const int64_t played = AudioDevice::Instance().PlayedFrames();
         const bool done = !SoundStillPlaying();
-        if (!done && where.pass != m_playPass) {
-            m_playPass = where.pass;
-            ticker = PlaybackTicker::Start(start, m_canvasPanelUp->m_playLength,
-                                           CursorRate(m_playProgram));
-        }
-        tick = ticker.Follow(rangeEnd, start + where.rangeOffset, done);
+        step = m_playback.Follow(start, rangeEnd, played, done);
     } else {
-        tick = ticker.Advance(rangeEnd);
+        step = m_playback.Advance(rangeEnd);
     }
+    const PlaybackTicker::Tick& tick = step.tick;
     // The last tick draws and analyses where the cursor went before the
     // bookkeeping goes back to zero.
     m_playCursorPos = tick.cursorPos;
@@ -230,7 +193,7 @@ void MyFrame::OnPlaybackTick(wxTimerEvent&)
         RunPlaybackAnalysis();
         ShowPosition(m_playCursorPos);
     }
-    StoreTicker(*this, ticker);
+    m_playback.ticker = step.ticker;
     if (tick.finished) {
         m_refreshTimer->Stop();
         m_canvasPanelUp->RestorePlayCursorColumn();

@@ -8,41 +8,14 @@
 #include "CWavPara.h"
 #include "CWorkMemory.h"
 #include "CommandIds.h"
+#include "MenuTable.h"
 #include "PhraseFinder.h"
-#include "Settings.h"
+#include "SettingsFile.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
-
-struct PracticeItem {
-    int id;
-    const char* label;       // UTF-8
-    const char* accelerator; // as wx writes it, e.g. "Alt+Right"; empty for none
-    const char* help;        // UTF-8, shown in status field 0
-    wxItemKind kind = wxITEM_NORMAL;
-};
-
-wxMenu* MakeMenu(std::initializer_list<PracticeItem> items)
-{
-    auto* menu = new wxMenu; // owned by the menu bar
-    for (const PracticeItem& item : items) {
-        if (item.id == wxID_SEPARATOR) {
-            menu->AppendSeparator();
-            continue;
-        }
-        wxString text = wxString::FromUTF8(item.label);
-        if (item.accelerator[0] != '\0')
-            text += "\t" + wxString(item.accelerator);
-        menu->Append(item.id, text, wxString::FromUTF8(item.help), item.kind);
-    }
-    return menu;
-}
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 const wxString kSpeedKey = "/Playback/Speed";
 const wxString kRepeatKey = "/Playback/Repeat";

@@ -9,15 +9,12 @@
 #include "CWavPara.h"
 #include "CWorkMemory.h"
 #include "FrameAnalysis.h"
+#include "RecordingPreparation.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 constexpr int kLowestPlayableFreq = 16000;
 
@@ -38,37 +35,10 @@ wxString RecordingPathOf(const wxString& lessonPath)
 void LogOpenFailure(int code)
 {
     wxLogMessage("%s", U8("ファイルの読み込みに失敗しました。"));
-    if (code == 4)
+    if (code == static_cast<int>(OpenResult::BadChannelCount))
         wxLogMessage("%s", U8("wavファイルのチャンネル数は1か2になるようにしてください。"));
-    else if (code == 5)
+    else if (code == static_cast<int>(OpenResult::BadSampleBits))
         wxLogMessage("%s", U8("wavファイルの量子化数は16になるようにしてください。"));
-}
-
-// After a failed load the canvases must not show, redraw or play the previous
-// lesson: they are blanked, forget the arrays they borrowed (which the failed
-// load may have freed) and take no mouse input.
-void BlankCanvas(myCanvasPanel& canvas)
-{
-    canvas.m_mouseEnabled = false;
-    canvas.ForgetRangeShading();
-    canvas.RestorePlayCursorColumn();
-    canvas.m_waveSamples = nullptr;
-    canvas.m_waveCount = 0;
-    canvas.m_spectrum = nullptr;
-    canvas.m_spectrumCount = 0;
-    canvas.m_tfData = nullptr;
-    canvas.m_tfFrames = 0;
-    canvas.m_pitchTrack = nullptr;
-    canvas.m_powerOnPitch = nullptr;
-    canvas.m_powerTrack = nullptr;
-    canvas.m_powerOnHarmonics = nullptr;
-    canvas.m_pitchCount = 0;
-    canvas.m_displayMode = 0;
-    canvas.m_playStart = 0;
-    canvas.m_playLength = 0;
-    canvas.ResetCanvas();
-    canvas.Refresh(true);
-    canvas.Update();
 }
 
 } // namespace
@@ -131,35 +101,31 @@ void MyFrame::FinishRecordingLoad(LoadedRecording loaded)
 {
     const bool play = std::exchange(m_playWhenLoaded, false);
     m_wavePara = std::move(loaded.wave);
-    if (loaded.openResult != 0) {
-        LogOpenFailure(loaded.openResult);
-        LogImportHintForRefusedFile(loaded.openResult);
-        ForgetLoadedRecording();
-        return;
-    }
-    if (m_wavePara->m_sampleFreq < kLowestPlayableFreq)
+    const LoadResult result = PrepareRecording(*m_wavePara, loaded.openResult, *m_workPara);
+    if (result.status != LoadStatus::OpenFailed && m_wavePara->m_sampleFreq < kLowestPlayableFreq)
         wxLogMessage("too low SamplFreq to play sound.");
-
-    switch (SetAnalysisParameters(*m_wavePara, *m_workPara)) {
-    case 0:
+    switch (result.status) {
+    case LoadStatus::Ready:
         break;
-    case 1:
+    case LoadStatus::OpenFailed:
+        LogOpenFailure(result.openResult);
+        LogImportHintForRefusedFile(result.openResult);
+        break;
+    case LoadStatus::NoAnalysisMemory:
         LogWhyTooShort(*m_wavePara);
         wxLogMessage("%s", U8("記憶領域の確保に失敗しました。"));
-        ForgetLoadedRecording();
-        return;
-    default:
+        break;
+    case LoadStatus::ParametersRefused:
         wxLogMessage("%s", U8("パラメータに不整合がありました。"));
-        ForgetLoadedRecording();
-        return;
-    }
-    // The analysis block, then its analysed span into the working memory.
-    if (!FillSpanSamples(*m_wavePara, *m_workPara)) {
+        break;
+    case LoadStatus::NoSpanSamples:
         wxLogMessage("Something Wrong, not found file descriptor. please restart this app.");
+        break;
+    }
+    if (!result.IsReady()) {
         ForgetLoadedRecording();
         return;
     }
-    AnalyseSingleFrame(0);
     OnRecordingLoaded();
     if (play) {
         wxCommandEvent none;
@@ -196,20 +162,20 @@ void MyFrame::PlayNewLesson()
 void MyFrame::ShowLoadedRecording()
 {
     wxLogMessage("%s", U8("パラメータを表示します。"));
-    m_canvasPanelUp->m_mouseEnabled = true;
+    m_canvasPanelUp->EnableMouse(true);
     m_canvasPanelUp->ResetCanvas();
-    m_canvasPanel->m_mouseEnabled = true;
+    m_canvasPanel->EnableMouse(true);
     m_canvasPanel->ResetCanvas();
 
     m_canvasPanelUp->ForgetRangeShading();
-    m_canvasPanelUp->DrawWave(m_workPara->m_spanSamples.data(), m_workPara->m_executionSize,
+    m_canvasPanelUp->DrawWave(m_workPara->SpanSamples(), m_workPara->SpanLength(),
                               static_cast<double>(m_wavePara->m_maxSample),
                               static_cast<double>(m_wavePara->m_minSample));
     const ShownBins bins = ShownBinRange(*m_wavePara, *m_workPara);
     // The previous lesson's map and tracks: their arrays may have moved.
     m_canvasPanel->ForgetTimeFrequency();
-    m_canvasPanel->DrawSpectrum(m_workPara->m_restoredDb.data(), m_workPara->m_ssftSize / 2,
-                                bins.low, bins.high, m_wavePara->m_dbLow, m_wavePara->m_dbHigh);
+    m_canvasPanel->DrawSpectrum(m_workPara->m_restoredDb.data(), m_workPara->Bins(), bins.low,
+                                bins.high, m_wavePara->m_dbLow, m_wavePara->m_dbHigh);
     Refresh();
     Update();
 }
@@ -222,8 +188,10 @@ void MyFrame::ForgetLoadedRecording()
     m_refreshTimerStreamPlay->Stop();
     m_playRemainMs = m_playCursorPos = m_playCursorStep = 0;
     CSound::Stop();
-    BlankCanvas(*m_canvasPanelUp);
-    BlankCanvas(*m_canvasPanel);
+    // The canvases must not show, redraw or play the previous lesson: the
+    // arrays they borrowed may have been freed by the failed load.
+    m_canvasPanelUp->Blank();
+    m_canvasPanel->Blank();
 }
 
 void MyFrame::AnalyseSingleFrame(int position)

@@ -8,7 +8,8 @@
 #include <wx/log.h>
 
 #include "LessonFolder.h"
-#include "Settings.h"
+#include "SettingsFile.h"
+#include "WxText.h"
 
 namespace
 {
@@ -23,26 +24,12 @@ const char kWidthKey[] = "/Window/Width";
 const char kHeightKey[] = "/Window/Height";
 const char kMaximizedKey[] = "/Window/Maximized";
 
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-
 // A saved selection that the choice does not have (a hand-edited file) is
 // left at the default.
 void SelectSaved(wxChoice& choice, long saved)
 {
     if (saved >= 0 && saved < static_cast<long>(choice.GetCount()))
         choice.SetSelection(static_cast<int>(saved));
-}
-
-// The position of the lesson named `name` in the folder's list, or -1.
-int IndexOfLesson(const wxArrayString& lessons, const wxString& name)
-{
-    for (size_t i = 0; i < lessons.size(); ++i)
-        if (wxFileName(lessons[i]).GetFullName() == name)
-            return static_cast<int>(i);
-    return -1;
 }
 
 } // namespace
@@ -85,7 +72,7 @@ void MyFrame::RestoreLastSession()
     const wxArrayString lessons = LessonFolder(folder).ListLessons();
     const wxString lesson = m_settings->ReadString(kLessonKey, wxString());
     // A folder that had no lessons opens as it did then.
-    const int index = lesson.empty() ? 0 : IndexOfLesson(lessons, lesson);
+    const int index = lesson.empty() ? 0 : IndexOfLessonNamed(lessons, lesson);
     if (index < 0) {
         wxLogMessage(U8("前回のレッスン %s がフォルダ %s にないため、フォルダを開かずに始めます。"),
                      lesson, folder);
@@ -98,11 +85,7 @@ void MyFrame::WriteSessionSettings()
 {
     if (!m_lessonFolder.empty()) {
         m_settings->WriteString(kFolderKey, m_lessonFolder);
-        const bool hasLesson =
-            m_lessonIndex >= 0 && m_lessonIndex < static_cast<int>(m_lessonList.size());
-        m_settings->WriteString(kLessonKey,
-                                hasLesson ? wxFileName(m_lessonList[m_lessonIndex]).GetFullName()
-                                          : wxString());
+        m_settings->WriteString(kLessonKey, m_lesson.Name());
     }
     m_settings->WriteLong(kOrderKey, m_seqOrRandChoice->GetSelection());
     m_settings->WriteLong(kModeKey, m_hearingOrDictChoice->GetSelection());

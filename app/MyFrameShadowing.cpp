@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,57 +22,23 @@
 #include "CWorkMemory.h"
 #include "CommandIds.h"
 #include "HistoryStore.h"
-#include "Settings.h"
-#include "ShadowComparison.h"
+#include "MenuTable.h"
+#include "SettingsFile.h"
+#include "ShadowingSession.h"
 #include "WaveImage.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
 
 constexpr int kMeterMs = 50;
-constexpr double kLimitFactor = 1.5;
-constexpr double kLimitExtraSeconds = 1.0;
-constexpr double kGapSeconds = 0.3; // between the model and the attempt
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-
-wxString U8(const std::string& text)
-{
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 long long NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-// The lesson an attempt belongs to, as the practice record names it.
-struct AttemptKey {
-    std::string folder;
-    std::string name;
-};
-
-AttemptKey CurrentAttemptKey(const MyFrame& frame)
-{
-    wxFileName path = wxFileName::DirName(frame.m_lessonFolder);
-    wxString name;
-    if (frame.m_lessonIndex >= 0 &&
-        frame.m_lessonIndex < static_cast<int>(frame.m_lessonList.size())) {
-        name = wxFileName(frame.m_lessonList[frame.m_lessonIndex]).GetFullName();
-    } else {
-        // A recording opened without a lesson folder.
-        const wxFileName wave(frame.m_wavePath);
-        path = wxFileName::DirName(wave.GetPath());
-        name = wave.GetName();
-    }
-    path.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
-    return {path.GetPath().utf8_string(), name.utf8_string()};
 }
 
 // A level meter of ten blocks over -60 .. 0 dBFS.
@@ -86,30 +53,20 @@ wxString Meter(double dbfs)
 
 } // namespace
 
-// Everything shadowing keeps between commands.
+// Everything shadowing keeps between commands: the session (model, attempt,
+// comparison) and what belongs to the window and the devices.
 struct ShadowingState {
+    ShadowingSession session;
     AudioCapture capture;
     wxTimer meter;
     bool shadowing = false;
     bool clipWarned = false;
-    // What the running recording is compared with: the range when it started.
-    std::vector<int16_t> model;
-    // The model analysed, and of which recording and range.
-    VoiceAnalysis modelVoice;
-    wxString modelPath;
-    int modelStart = -1;
-    int modelLength = 0;
-    int rate = 0;
-    int rangeStart = 0;
-    AttemptKey key;
+    // The lesson and recording of the attempt being recorded.
+    LessonKey key;
     wxString wavePath;
-    // The last attempt, its model and its contour over the display's frames.
-    std::vector<int16_t> lastAttempt;
-    std::vector<int16_t> lastModel;
-    int lastRate = 0;
+    // The last attempt's contour over the display's frames.
     std::vector<double> contour;
     bool showContour = true;
-    ShadowComparison comparison{0};
 };
 
 void ShadowingStateDeleter::operator()(ShadowingState* state) const
@@ -131,16 +88,16 @@ void MyFrame::CreateShadowing()
 
 void MyFrame::AppendShadowingItems(wxMenu& menu)
 {
-    menu.AppendSeparator();
-    menu.Append(ID_RECORD_ATTEMPT, U8("録音\tF3"),
-                U8("自分の声を録音する（もう一度押すと止まる）"));
-    menu.Append(ID_SHADOW_ATTEMPT, U8("重ねて録音\tShift+F3"),
-                U8("範囲を再生しながら自分の声を録音する（シャドーイング）"));
-    menu.Append(ID_PLAY_ATTEMPT, U8("自分の録音を再生\tShift+F2"), U8("最後の録音を再生する"));
-    menu.Append(ID_PLAY_MODEL_THEN_ATTEMPT, U8("交互に再生\tCtrl+F2"),
-                U8("お手本の範囲、続けて自分の録音を再生する"));
-    menu.AppendCheckItem(ID_SHOW_OWN_CONTOUR, U8("自分の声の高さを表示"),
-                         U8("自分の声の高さを時間-周波数表示に重ねる"));
+    AppendMenuItems(
+        menu, {{wxID_SEPARATOR, "", "", ""},
+               {ID_RECORD_ATTEMPT, "録音", "F3", "自分の声を録音する（もう一度押すと止まる）"},
+               {ID_SHADOW_ATTEMPT, "重ねて録音", "Shift+F3",
+                "範囲を再生しながら自分の声を録音する（シャドーイング）"},
+               {ID_PLAY_ATTEMPT, "自分の録音を再生", "Shift+F2", "最後の録音を再生する"},
+               {ID_PLAY_MODEL_THEN_ATTEMPT, "交互に再生", "Ctrl+F2",
+                "お手本の範囲、続けて自分の録音を再生する"},
+               {ID_SHOW_OWN_CONTOUR, "自分の声の高さを表示", "",
+                "自分の声の高さを時間-周波数表示に重ねる", wxITEM_CHECK}});
     menu.Check(ID_SHOW_OWN_CONTOUR, true);
 }
 
@@ -179,8 +136,9 @@ void MyFrame::StartAttempt(bool shadowing)
     }
     const std::vector<int16_t>& samples = m_wavePara->m_playSamples;
     const int spanEnd = std::min<int>(m_workPara->m_executionSize, samples.size());
-    const int start = std::clamp(m_canvasPanelUp->m_playStart, 0, std::max(spanEnd, 0));
-    const int length = std::clamp(m_canvasPanelUp->m_playLength, 0, spanEnd - start);
+    const myCanvasPanel::SampleRange range = m_canvasPanelUp->PlaybackRangeWithin(spanEnd);
+    const int start = range.start;
+    const int length = range.length;
     const int rate = m_wavePara->m_sampleFreq;
     if (length < 1 || rate <= 0) {
         wxLogMessage("%s", U8("録音するには、お手本にする範囲を選んでください。"));
@@ -188,8 +146,7 @@ void MyFrame::StartAttempt(bool shadowing)
     }
 
     ShadowingState& state = *m_shadowing;
-    const auto limit = static_cast<std::size_t>(kLimitFactor * length + kLimitExtraSeconds * rate);
-    if (!state.capture.Start(rate, limit)) {
+    if (!state.capture.Start(rate, ShadowingSession::CaptureLimit(length, rate))) {
         wxLogMessage(
             "%s", U8("録音できません（マイクが見つからないか、使うことが許可されていません）: ") +
                       U8(state.capture.Problem()));
@@ -197,10 +154,10 @@ void MyFrame::StartAttempt(bool shadowing)
     }
     state.shadowing = shadowing;
     state.clipWarned = false;
-    state.model.assign(samples.begin() + start, samples.begin() + start + length);
-    state.rate = rate;
-    state.rangeStart = start;
-    state.key = CurrentAttemptKey(*this);
+    state.session.Begin(
+        std::vector<int16_t>(samples.begin() + start, samples.begin() + start + length), rate,
+        start, m_wavePath.utf8_string());
+    state.key = m_lesson.RecordingKey();
     state.wavePath = m_wavePath;
     state.meter.Start(kMeterMs, wxTIMER_CONTINUOUS);
     SetStatusSegment(StatusSegments::Recording, Meter(-120.0));
@@ -212,13 +169,7 @@ void MyFrame::StartAttempt(bool shadowing)
     }
     // The model is analysed while the learner speaks, once per range, so that
     // the stop has only the attempt left to analyse.
-    if (state.modelPath != m_wavePath || state.modelStart != start || state.modelLength != length ||
-        state.modelVoice.sampleRate != rate) {
-        state.modelVoice = state.comparison.Analyse(state.model.data(), state.model.size(), rate);
-        state.modelPath = m_wavePath;
-        state.modelStart = start;
-        state.modelLength = length;
-    }
+    state.session.AnalyseModel();
 }
 
 void MyFrame::OnAttemptMeter(wxTimerEvent&)
@@ -251,29 +202,24 @@ void MyFrame::FinishAttempt()
         const AudioDevice& output = AudioDevice::Instance();
         const int64_t played = output.FirstSampleNs();
         if (played >= 0 && state.capture.FirstBufferNs() >= 0)
-            attempt =
-                ShiftedBy(attempt, PlaybackAlignment(played, output.BufferSeconds(),
-                                                     state.capture.FirstBufferNs(),
-                                                     state.capture.BufferSeconds(), state.rate));
+            attempt = ShiftedBy(attempt, PlaybackAlignment(played, output.BufferSeconds(),
+                                                           state.capture.FirstBufferNs(),
+                                                           state.capture.BufferSeconds(),
+                                                           state.session.Rate()));
     }
 
-    AttemptStore store(Settings::DataFolder().utf8_string());
-    const auto path = store.Save(state.key.folder, state.key.name, attempt, state.rate, NowMs());
+    AttemptStore store(SettingsFile::DataFolder().utf8_string());
+    const auto path =
+        store.Save(state.key.folder, state.key.name, attempt, state.session.Rate(), NowMs());
     if (!path)
         wxLogMessage("%s", U8("録音を保存できません: ") + U8(store.Problem()));
 
-    const VoiceAnalysis& modelVoice = state.modelVoice;
-    const VoiceAnalysis attemptVoice =
-        state.comparison.Analyse(attempt.data(), attempt.size(), state.rate);
-    const ShadowScores scores = ShadowComparison::Compare(modelVoice, attemptVoice);
+    const ShadowScores scores = state.session.Finish(std::move(attempt));
     const wxString summary = U8(scores.Summary());
     wxLogMessage("%s", summary);
     SetStatusSegment(StatusSegments::Recording, summary);
 
-    state.lastAttempt = std::move(attempt);
-    state.lastModel = state.model;
-    state.lastRate = state.rate;
-    ShowOwnContour(modelVoice, scores);
+    ShowOwnContour(state.session.ModelVoice(), scores);
     RecordShadowingAttempt(scores, path ? path->u8string() : std::string());
 }
 
@@ -285,19 +231,12 @@ void MyFrame::ShowOwnContour(const VoiceAnalysis& model, const ShadowScores& sco
     // The display belongs to another recording now.
     if (state.wavePath != m_wavePath || !m_recordingReady || IsAnalysisRunning())
         return;
-    const int frames = m_workPara->m_repeatTimes;
-    const int hop = m_workPara->m_interval;
-    if (frames < 1 || hop < 1 || model.hop != hop)
+    const int frames = m_workPara->Frames();
+    std::optional<std::vector<double>> contour = ShadowingSession::ContourOnFrames(
+        model, scores, state.session.RangeStart(), frames, m_workPara->Hop());
+    if (!contour)
         return;
-    std::vector<double> contour(static_cast<std::size_t>(frames), 0.0);
-    const long long first =
-        std::llround(static_cast<double>(state.rangeStart + model.speechStart) / hop);
-    for (std::size_t i = 0; i < scores.ownPitchOnModel.size(); ++i) {
-        const long long j = first + static_cast<long long>(i);
-        if (j >= 0 && j < frames)
-            contour[static_cast<std::size_t>(j)] = scores.ownPitchOnModel[i];
-    }
-    state.contour = std::move(contour);
+    state.contour = std::move(*contour);
     // The canvas gets the new array at once, shown or not: it must never keep
     // the one just freed, and draws it with the next overlay.
     m_canvasPanel->DrawOwnContour(state.showContour ? state.contour.data() : nullptr, frames);
@@ -337,20 +276,15 @@ void MyFrame::PlayShadowingSound(bool withModel)
     const ShadowingState& state = *m_shadowing;
     if (IsRecordingAttempt())
         FinishAttempt();
-    if (state.lastAttempt.empty()) {
+    if (!state.session.HasAttempt()) {
         wxLogMessage("%s", U8("まだ録音がありません。F3 で録音できます。"));
         return;
     }
-    std::vector<int16_t> sound;
-    if (withModel) {
-        sound = state.lastModel;
-        sound.resize(sound.size() + static_cast<std::size_t>(kGapSeconds * state.lastRate), 0);
-    }
-    sound.insert(sound.end(), state.lastAttempt.begin(), state.lastAttempt.end());
+    const std::vector<int16_t> sound = state.session.PlaybackSamples(withModel);
     wxCommandEvent none;
     OnStop(none);
     const std::vector<uint8_t> image =
-        BuildWaveImage(sound.data(), static_cast<int>(sound.size()), state.lastRate, 16);
+        BuildWaveImage(sound.data(), static_cast<int>(sound.size()), state.session.LastRate(), 16);
     m_sound = std::make_unique<CSound>();
     if (m_sound->Create(image.size(), image.data()))
         m_sound->Play();

@@ -13,19 +13,10 @@
 
 #include "AttemptsCsv.h"
 #include "NaturalOrder.h"
+#include "WxText.h"
 
 namespace
 {
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
-
-wxString U8(const std::string& text)
-{
-    return wxString::FromUTF8(text.data(), text.size());
-}
 
 wxString Score(double score)
 {

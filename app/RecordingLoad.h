@@ -1,26 +1,15 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "CWavPara.h"
+#include "BackgroundJob.h"
+#include "RecordingPreparation.h"
 
 class wxBusyCursor;
 class wxEvtHandler;
-
-// What reading a lesson's recording produced, for the main thread to take over.
-struct LoadedRecording {
-    std::unique_ptr<CWavPara> wave = std::make_unique<CWavPara>();
-    int openResult = 2; // CWavPara::Open's result
-};
-
-// Opens `path` into a new recording; `stopRequested` is CWavPara::Open's.
-LoadedRecording ReadRecording(const std::string& path,
-                              const std::function<bool()>& stopRequested = {});
 
 // Reads a long recording on a worker thread so that the window keeps
 // answering: however long the recording, its whole data chunk is read for the
@@ -51,17 +40,16 @@ public:
     // read.
     // Only one load at a time: the caller refuses a second while IsActive.
     void Start(wxEvtHandler& owner, const std::string& path, Done done);
-    bool IsActive() const { return m_worker.joinable(); }
+    bool IsActive() const { return m_job.IsActive(); }
 
 private:
     void Finish();
 
-    std::thread m_worker;
-    std::atomic<bool> m_stop{false};
     // Written by the worker, read on the main thread after it is joined.
     LoadedRecording m_loaded;
     Done m_done;
     std::unique_ptr<wxBusyCursor> m_busy;
-    // Lets a completion still queued after this object has gone do nothing.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    // Last, so that it goes first: the worker is stopped and joined while
+    // what it writes still exists.
+    BackgroundJob m_job;
 };

@@ -323,6 +323,54 @@ void myCanvasPanel::RedrawDisplayIfResized()
     Update();
 }
 
+void myCanvasPanel::EnableMouse(bool enabled)
+{
+    m_mouseEnabled = enabled;
+}
+
+void myCanvasPanel::UseAsDisplayCanvas()
+{
+    m_memoMode = 1;
+}
+
+void myCanvasPanel::MarkResultShown()
+{
+    m_shownResult = 2;
+}
+
+void myCanvasPanel::Blank()
+{
+    m_mouseEnabled = false;
+    ForgetRangeShading();
+    RestorePlayCursorColumn();
+    m_waveSamples = nullptr;
+    m_waveCount = 0;
+    m_spectrum = nullptr;
+    m_spectrumCount = 0;
+    ForgetTimeFrequency();
+    m_displayMode = 0;
+    m_playStart = 0;
+    m_playLength = 0;
+    ResetCanvas();
+    Refresh(true);
+    Update();
+}
+
+myCanvasPanel::SampleRange myCanvasPanel::PlaybackRangeWithin(int spanLength) const
+{
+    SampleRange range;
+    range.start = std::clamp(m_playStart, 0, std::max(spanLength, 0));
+    range.length = std::clamp(m_playLength, 0, spanLength - range.start);
+    return range;
+}
+
+void myCanvasPanel::LimitPlaybackRange(int spanLength)
+{
+    const SampleRange range = PlaybackRangeWithin(spanLength);
+    m_playStart = range.start;
+    m_playLength = range.length;
+}
+
 void myCanvasPanel::ForgetTimeFrequency()
 {
     m_tfData = nullptr;

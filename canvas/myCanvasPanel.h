@@ -71,6 +71,28 @@ public:
     // Drops the borrowed time-frequency map and tracks without changing the
     // picture (their arrays may be gone once the working memory is resized).
     void ForgetTimeFrequency();
+    // Takes mouse input (a press, drag or popup) or ignores it.
+    void EnableMouse(bool enabled);
+    // Makes this the canvas that answers the mouse only with popup menus (the
+    // lower one) rather than by choosing a playback range.
+    void UseAsDisplayCanvas();
+    // Marks the picture as the finished analysis result.
+    void MarkResultShown();
+    // Nothing shown and nothing borrowed: a blank picture, no range, no
+    // cursor, no mouse input. For when the arrays the canvas borrowed may be
+    // gone, so that nothing of them is drawn, redrawn or played again.
+    void Blank();
+    // The playback range cut to samples 0 .. spanLength - 1 (start first, then
+    // the length that still fits after it).
+    struct SampleRange {
+        int start = 0;
+        int length = 0;
+    };
+    SampleRange PlaybackRangeWithin(int spanLength) const;
+    // Makes the playback range PlaybackRangeWithin(spanLength); the shading
+    // stays as it is.
+    void LimitPlaybackRange(int spanLength);
+
     // True when the window no longer has the picture's size.
     bool IsSizeChanged() const;
     // After a size change: the picture again at the window's size, whatever

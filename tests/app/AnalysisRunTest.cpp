@@ -18,15 +18,11 @@
 #include "MyApp.h"
 #include "MyFrame.h"
 #include "MyWorkerThread.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 const wxString kStarted = U8("時間-周波数表示処理を開始しました。");
 const wxString kInterrupted = U8("時間-周波数表示処理を中断しました。");
@@ -237,7 +233,7 @@ TEST_F(WholeRecordingRun, CancelPressedAtOnceStopsTheRunAndKeepsTheSpectrum)
     ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
 
     EXPECT_EQ(m_reports, (std::vector<int>{0, -1}));
-    EXPECT_EQ(m_frame->m_analysisRun.FramesComputed(), 0);
+    EXPECT_EQ(m_frame->Analysis().FramesComputed(), 0);
     EXPECT_EQ(RunLog(*m_frame), (std::vector<wxString>{kStarted, kInterrupted}));
     EXPECT_EQ(m_frame->m_dlgProgress, nullptr);
     EXPECT_EQ(m_frame->m_canvasPanel->m_displayMode, 1);
@@ -256,7 +252,7 @@ TEST_F(WholeRecordingRun, CancelDuringTheRunEndsItWithEveryFrameReported)
         PressCancel(*m_frame->m_dlgProgress);
     ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
 
-    const int computed = m_frame->m_analysisRun.FramesComputed();
+    const int computed = m_frame->Analysis().FramesComputed();
     ASSERT_FALSE(m_reports.empty());
     EXPECT_EQ(m_reports.back(), -1);
     EXPECT_EQ(static_cast<int>(m_reports.size()) - 1, computed);

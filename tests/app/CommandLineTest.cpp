@@ -6,8 +6,8 @@
 #include <wx/cmdline.h>
 #include <wx/filename.h>
 
-#include "AppSettings.h"
 #include "CommandLine.h"
+#include "ProgramInfo.h"
 
 namespace
 {
@@ -40,7 +40,7 @@ struct EarlyCase {
 
 TEST(CommandLine, AnswersHelpVersionAndBadUsageBeforeTheGui)
 {
-    const std::string version = "Quillaby " + AppSettings::ProgramVersion().ToStdString() + "\n";
+    const std::string version = "Quillaby " + ProgramInfo::ProgramVersion().ToStdString() + "\n";
     const EarlyCase cases[] = {
         {{}, true, 0, {}},
         {{"lessons"}, true, 0, {}},

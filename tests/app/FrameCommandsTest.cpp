@@ -18,15 +18,11 @@
 #include "GuiTest.h"
 #include "MyApp.h"
 #include "MyFrame.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 // Reads the frame's static event table; never constructed.
 class FrameTable : public MyFrame

@@ -20,7 +20,7 @@
 #include "LessonFiles.h"
 #include "MyApp.h"
 #include "MyFrame.h"
-#include "Settings.h"
+#include "SettingsFile.h"
 #include "myCanvasPanel.h"
 
 namespace
@@ -213,7 +213,7 @@ TEST_F(FrameGrading, StatusBarAndRecordFollowEachLoadAndCheck)
     EXPECT_TRUE(StatusBecomes("最新 0 %・最高 100 %・2 回")) << Status();
 
     HistoryStore record(
-        wxFileName(Settings::DataFolder(), "history.sqlite").GetFullPath().utf8_string());
+        wxFileName(SettingsFile::DataFolder(), "history.sqlite").GetFullPath().utf8_string());
     const auto attempts = record.Attempts(m_files.Folder().utf8_string());
     ASSERT_TRUE(attempts);
     ASSERT_EQ(attempts->size(), 2u);

@@ -20,7 +20,7 @@
 #include "LessonFiles.h"
 #include "MyApp.h"
 #include "MyFrame.h"
-#include "Settings.h"
+#include "SettingsFile.h"
 
 namespace
 {
@@ -31,7 +31,8 @@ protected:
     void SetUp() override
     {
         // Every case starts as a first run.
-        for (const wxString& file : {Settings::DefaultPath(), Settings::DefaultPath() + ".corrupt"})
+        for (const wxString& file :
+             {SettingsFile::DefaultPath(), SettingsFile::DefaultPath() + ".corrupt"})
             if (wxFileExists(file))
                 wxRemoveFile(file);
     }
@@ -194,10 +195,10 @@ TEST_F(MyFrameSession, ACorruptSettingsFileGivesTheDefaultsAndOneLine)
     };
     for (const std::string& bytes : contents) {
         SetUp();
-        wxFileName::Mkdir(wxFileName(Settings::DefaultPath()).GetPath(), wxS_DIR_DEFAULT,
+        wxFileName::Mkdir(wxFileName(SettingsFile::DefaultPath()).GetPath(), wxS_DIR_DEFAULT,
                           wxPATH_MKDIR_FULL);
         {
-            wxFFile file(Settings::DefaultPath(), "wb");
+            wxFFile file(SettingsFile::DefaultPath(), "wb");
             ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
         }
 
@@ -207,11 +208,11 @@ TEST_F(MyFrameSession, ACorruptSettingsFileGivesTheDefaultsAndOneLine)
         EXPECT_EQ(frame.m_hearingOrDictChoice->GetSelection(), 0);
         const std::vector<wxString> log = LogTexts(frame);
         ASSERT_EQ(log.size(), 1u);
-        EXPECT_TRUE(log[0].Contains(Settings::DefaultPath())) << log[0];
+        EXPECT_TRUE(log[0].Contains(SettingsFile::DefaultPath())) << log[0];
         // The file is kept aside, and the next settings are saved afresh.
-        EXPECT_TRUE(wxFileExists(Settings::DefaultPath() + ".corrupt"));
+        EXPECT_TRUE(wxFileExists(SettingsFile::DefaultPath() + ".corrupt"));
         Choose(frame.m_seqOrRandChoice, 1);
-        Settings reread(Settings::DefaultPath());
+        SettingsFile reread(SettingsFile::DefaultPath());
         EXPECT_TRUE(reread.TakeProblem().empty());
         EXPECT_EQ(reread.ReadLong("/Lessons/Order", 0), 1);
         TearDown();

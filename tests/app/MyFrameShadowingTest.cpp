@@ -17,7 +17,7 @@
 #include "LessonFiles.h"
 #include "MyApp.h"
 #include "MyFrame.h"
-#include "Settings.h"
+#include "SettingsFile.h"
 #include "SpokenAudio.h"
 #include "myCanvasPanel.h"
 
@@ -28,7 +28,7 @@ const char kScript[] = "Really? You went to the museum without me?";
 
 std::filesystem::path DataFolder()
 {
-    return std::filesystem::u8path(Settings::DataFolder().utf8_string());
+    return std::filesystem::u8path(SettingsFile::DataFolder().utf8_string());
 }
 
 // The attempt files under the data folder.

@@ -12,19 +12,15 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
-#include "AppSettings.h"
 #include "GuiTest.h"
 #include "MyApp.h"
 #include "MyFrame.h"
+#include "ProgramInfo.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 class MyFrameStartup : public testing::Test
 {
@@ -76,7 +72,7 @@ TEST_F(MyFrameStartup, ShowsTheStartStateOfEveryControl)
     EXPECT_EQ(wxWindow::FindFocus(), frame->m_decttext);
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 2);
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "");
-    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), AppSettings::MakerLine());
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), ProgramInfo::MakerLine());
     EXPECT_TRUE(frame->GetIcon().IsOk());
     EXPECT_EQ(frame->GetIcon().GetWidth(), 32);
 
@@ -90,12 +86,12 @@ TEST_F(MyFrameStartup, ShowsTheStartStateOfEveryControl)
 
 TEST_F(MyFrameStartup, MakerLineHasNameAddressAndTrailingSpace)
 {
-    const wxString line = AppSettings::MakerLine();
-    EXPECT_TRUE(line.StartsWith(U8("「") + AppSettings::MakerNameJapanese() + "(" +
-                                AppSettings::MakerNameLatin() + U8(")」 ")));
-    EXPECT_TRUE(line.EndsWith(AppSettings::HomePageUrl() + " "));
-    EXPECT_TRUE(AppSettings::HomePageUrl().StartsWith("file://"));
-    EXPECT_TRUE(AppSettings::HomePageUrl().EndsWith("docs/index.html"));
+    const wxString line = ProgramInfo::MakerLine();
+    EXPECT_TRUE(line.StartsWith(U8("「") + ProgramInfo::MakerNameJapanese() + "(" +
+                                ProgramInfo::MakerNameLatin() + U8(")」 ")));
+    EXPECT_TRUE(line.EndsWith(ProgramInfo::HomePageUrl() + " "));
+    EXPECT_TRUE(ProgramInfo::HomePageUrl().StartsWith("file://"));
+    EXPECT_TRUE(ProgramInfo::HomePageUrl().EndsWith("docs/index.html"));
 }
 
 TEST_F(MyFrameStartup, BothCanvasesStartWhiteWithABlackFrame)

@@ -16,15 +16,11 @@
 #include "GuiTest.h"
 #include "MyApp.h"
 #include "MyFrame.h"
+#include "WxText.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
-
-wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}
 
 class MyFrameWindow : public testing::Test
 {

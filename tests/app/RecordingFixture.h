@@ -17,6 +17,7 @@
 #include "MyApp.h"
 #include "MyFrame.h"
 #include "TestWavFile.h"
+#include "WxText.h"
 
 // A fresh main frame, a private folder for lesson recordings and for what the
 // disk audio driver writes, and helpers to load a recording and read the log.
@@ -82,8 +83,6 @@ protected:
         const auto size = std::filesystem::file_size(m_deviceFile, ignored);
         return ignored ? 0 : static_cast<std::size_t>(size);
     }
-
-    static wxString U8(const char* text) { return wxString::FromUTF8(text); }
 
     MyFrame* m_frame = nullptr;
     std::filesystem::path m_folder;

@@ -5,7 +5,7 @@
 
 #include <wx/debug.h>
 
-#include "Settings.h"
+#include "SettingsFile.h"
 #include "TempFolder.h"
 
 namespace
@@ -29,8 +29,8 @@ TEST(SettingsFolders, FallBackUnderHomeWithoutXdgVariables)
     g_assertions = 0;
     const wxAssertHandler_t previous = wxSetAssertHandler(CountAssertion);
 
-    EXPECT_EQ(Settings::DataFolder().ToStdString(), home / ".local/share/quillaby");
-    EXPECT_EQ(Settings::DefaultPath().ToStdString(), home / ".config/quillaby/settings.ini");
+    EXPECT_EQ(SettingsFile::DataFolder().ToStdString(), home / ".local/share/quillaby");
+    EXPECT_EQ(SettingsFile::DefaultPath().ToStdString(), home / ".config/quillaby/settings.ini");
     EXPECT_EQ(g_assertions, 0);
     wxSetAssertHandler(previous);
 }

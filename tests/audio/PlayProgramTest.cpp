@@ -1,22 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PlayProgram.h"
-
-namespace
-{
-
-PlayProgram Program(int frames, double speed, int repeats, PlayProgram::Pause pause)
-{
-    PlayProgram program;
-    program.rangeFrames = frames;
-    program.sampleFreq = 16000;
-    program.speed = speed;
-    program.repeats = repeats;
-    program.pause = pause;
-    return program;
-}
-
-} // namespace
+#include "TestPrograms.h"
 
 TEST(PlayProgram, LengthsOfCopiesPausesAndTheWhole)
 {

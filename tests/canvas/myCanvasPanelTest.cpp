@@ -253,3 +253,61 @@ TEST(CanvasColoursTest, TheColourDatabaseGivesTheDesignedValues)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(PanelTest, BlankingForgetsEverythingBorrowedAndTakesNoMouse)
+{
+    myCanvasPanel* canvas = WaveCanvas(60, 30, 400);
+    canvas->SelectPlaybackSamples(100, 50);
+    canvas->DrawPlayCursor(120);
+    canvas->Blank();
+
+    EXPECT_FALSE(canvas->m_mouseEnabled);
+    EXPECT_EQ(canvas->m_playStart, 0);
+    EXPECT_EQ(canvas->m_playLength, 0);
+    EXPECT_EQ(canvas->m_displayMode, 0);
+    // The samples it showed may be freed now: a redraw after a resize must
+    // not read them, and the picture stays blank.
+    m_samples = std::vector<double>();
+    canvas->SetSize(0, 0, 70, 30);
+    canvas->RedrawAfterResize();
+    const wxImage image = Picture(canvas);
+    ASSERT_EQ(image.GetWidth(), 70);
+    for (int x = 3; x < 67; ++x)
+        ASSERT_EQ(At(image, x, 15), kWhite) << x;
+    Drag(canvas, 10, 40);
+    EXPECT_EQ(canvas->m_playLength, 0);
+}
+
+TEST_F(PanelTest, ThePlaybackRangeIsCutToTheSpanStartFirst)
+{
+    struct Case {
+        int start, length, span;
+        int cutStart, cutLength;
+    };
+    const Case cases[] = {
+        {100, 50, 400, 100, 50}, // inside: unchanged
+        {380, 50, 400, 380, 20}, // runs past the end
+        {-20, 50, 400, 0, 50},   // starts before the span
+        {500, 50, 400, 400, 0},  // starts past the end
+        {100, 50, 0, 0, 0},      // no span
+        {100, -3, 400, 100, 0},  // a negative length
+    };
+    myCanvasPanel* canvas = MakeCanvas(40, 30);
+    for (const Case& c : cases) {
+        canvas->m_playStart = c.start;
+        canvas->m_playLength = c.length;
+        const myCanvasPanel::SampleRange range = canvas->PlaybackRangeWithin(c.span);
+        EXPECT_EQ(range.start, c.cutStart) << c.start << "+" << c.length << " in " << c.span;
+        EXPECT_EQ(range.length, c.cutLength) << c.start << "+" << c.length << " in " << c.span;
+        // Asking changes nothing; limiting makes the cut range the range.
+        EXPECT_EQ(canvas->m_playStart, c.start);
+        canvas->LimitPlaybackRange(c.span);
+        EXPECT_EQ(canvas->m_playStart, c.cutStart);
+        EXPECT_EQ(canvas->m_playLength, c.cutLength);
+    }
+}
+
+} // namespace

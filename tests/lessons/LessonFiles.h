@@ -4,6 +4,8 @@
 
 #include <wx/string.h>
 
+#include "WxText.h"
+
 // Lesson files for tests, made in a private temporary folder that is removed
 // with everything in it when the object goes.
 class LessonFiles
@@ -41,8 +43,3 @@ std::string TinyWave(int samples = 8000);
 // Text as Shift_JIS (code page 932) or UTF-8 bytes.
 std::string ShiftJisBytes(const wxString& text);
 std::string Utf8Bytes(const wxString& text);
-
-inline wxString U8(const char* text)
-{
-    return wxString::FromUTF8(text);
-}

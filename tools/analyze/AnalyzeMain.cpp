@@ -2,9 +2,8 @@
 // window, written to files for other tools.
 
 #include "AnalysisExport.h"
-#include "AnalysisParameters.h"
-#include "FrameAnalysis.h"
 #include "PitchTracks.h"
+#include "RecordingPreparation.h"
 #include "SpanAnalysis.h"
 
 #include <cstdio>
@@ -93,10 +92,10 @@ int Fail(const std::string& path, const std::vector<const char*>& messages)
 int OpenFailure(const std::string& path, int code)
 {
     const char* reading = "ファイルの読み込みに失敗しました。";
-    if (code == 4) {
+    if (code == static_cast<int>(OpenResult::BadChannelCount)) {
         return Fail(path, {reading, "wavファイルのチャンネル数は1か2になるようにしてください。"});
     }
-    if (code == 5) {
+    if (code == static_cast<int>(OpenResult::BadSampleBits)) {
         return Fail(path, {reading, "wavファイルの量子化数は16になるようにしてください。"});
     }
     return Fail(path, {reading});
@@ -105,27 +104,25 @@ int OpenFailure(const std::string& path, int code)
 int Analyse(const Options& o)
 {
     CWavPara wave;
-    const int opened = wave.Open(o.input);
-    if (opened != 0) {
-        return OpenFailure(o.input, opened);
-    }
     CWorkMemory memory;
-    const int set = SetAnalysisParameters(wave, memory);
-    if (set == 1) {
+    const LoadResult loaded = LoadRecording(o.input, wave, memory);
+    switch (loaded.status) {
+    case LoadStatus::Ready:
+        break;
+    case LoadStatus::OpenFailed:
+        return OpenFailure(o.input, loaded.openResult);
+    case LoadStatus::NoAnalysisMemory:
         return Fail(o.input, {"記憶領域の確保に失敗しました。"});
-    }
-    if (set != 0) {
+    case LoadStatus::ParametersRefused:
         return Fail(o.input, {"パラメータに不整合がありました。"});
-    }
-    if (!FillSpanSamples(wave, memory)) {
+    case LoadStatus::NoSpanSamples:
         return Fail(o.input,
                     {"Something Wrong, not found file descriptor. please restart this app."});
     }
     const double noise = wave.m_noiseParameter;
-    const int half = memory.m_ssftSize / 2;
-    AnalyseFrameAt(memory, 0, noise);
+    // The load analysed the first frame.
     const std::vector<double> frame0(memory.m_restoredDb.begin(),
-                                     memory.m_restoredDb.begin() + half);
+                                     memory.m_restoredDb.begin() + memory.Bins());
     AnalyseSpan(memory, noise, nullptr, nullptr, o.threads);
     FinishSpanAnalysis(memory, o.threads);
     ComputeTracks(memory, wave.m_sampleFreq, o.threads);

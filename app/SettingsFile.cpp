@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "SettingsFile.h"
 
 #include <wx/ffile.h>
 #include <wx/fileconf.h>
@@ -63,7 +63,7 @@ bool ReadSettingsText(const wxString& path, wxString& text, wxString& why)
 
 } // namespace
 
-Settings::Settings(const wxString& path) : m_path(path)
+SettingsFile::SettingsFile(const wxString& path) : m_path(path)
 {
     if (wxFileName::FileExists(path)) {
         wxString text;
@@ -89,43 +89,43 @@ Settings::Settings(const wxString& path) : m_path(path)
     m_config->SetPath("/");
 }
 
-Settings::~Settings() = default;
+SettingsFile::~SettingsFile() = default;
 
-wxString Settings::DefaultPath()
+wxString SettingsFile::DefaultPath()
 {
     wxFileName file(XdgFolder("XDG_CONFIG_HOME", ".config"), "settings.ini");
     file.AppendDir(kAppFolder);
     return file.GetFullPath();
 }
 
-wxString Settings::DataFolder()
+wxString SettingsFile::DataFolder()
 {
     wxFileName data = wxFileName::DirName(XdgFolder("XDG_DATA_HOME", ".local/share"));
     data.AppendDir(kAppFolder);
     return data.GetPath();
 }
 
-long Settings::ReadLong(const wxString& key, long fallback) const
+long SettingsFile::ReadLong(const wxString& key, long fallback) const
 {
     return m_config->ReadLong(key, fallback);
 }
 
-wxString Settings::ReadString(const wxString& key, const wxString& fallback) const
+wxString SettingsFile::ReadString(const wxString& key, const wxString& fallback) const
 {
     return m_config->Read(key, fallback);
 }
 
-void Settings::WriteLong(const wxString& key, long value)
+void SettingsFile::WriteLong(const wxString& key, long value)
 {
     m_config->Write(key, value);
 }
 
-void Settings::WriteString(const wxString& key, const wxString& value)
+void SettingsFile::WriteString(const wxString& key, const wxString& value)
 {
     m_config->Write(key, value);
 }
 
-bool Settings::Flush()
+bool SettingsFile::Flush()
 {
     wxLogNull quiet;
     const wxFileName file(m_path);
@@ -143,7 +143,7 @@ bool Settings::Flush()
     return true;
 }
 
-wxString Settings::TakeProblem()
+wxString SettingsFile::TakeProblem()
 {
     wxString problem;
     problem.swap(m_problem);

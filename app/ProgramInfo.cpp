@@ -1,4 +1,4 @@
-#include "AppSettings.h"
+#include "ProgramInfo.h"
 
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -9,7 +9,7 @@
 #define QUILLABY_VERSION "1.0.0"
 #endif
 
-namespace AppSettings
+namespace ProgramInfo
 {
 
 wxString MakerNameJapanese()
@@ -41,4 +41,4 @@ wxString ProgramVersion()
     return QUILLABY_VERSION;
 }
 
-} // namespace AppSettings
+} // namespace ProgramInfo

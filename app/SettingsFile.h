@@ -11,13 +11,13 @@ class wxFileConfig;
 // Keys are paths such as "/Playback/Speed". A file that cannot be read or is
 // not a settings file is moved aside (to the same name + ".corrupt") and the
 // defaults are used; Problem() then says what happened, once, for the log.
-class Settings
+class SettingsFile
 {
 public:
-    explicit Settings(const wxString& path);
-    ~Settings();
-    Settings(const Settings&) = delete;
-    Settings& operator=(const Settings&) = delete;
+    explicit SettingsFile(const wxString& path);
+    ~SettingsFile();
+    SettingsFile(const SettingsFile&) = delete;
+    SettingsFile& operator=(const SettingsFile&) = delete;
 
     // The settings file of this user: XDG layout, folder "quillaby".
     static wxString DefaultPath();

@@ -1,0 +1,43 @@
+#include "RecordingPreparation.h"
+
+#include "AnalysisParameters.h"
+#include "CWorkMemory.h"
+#include "FrameAnalysis.h"
+
+LoadedRecording ReadRecording(const std::string& path, const std::function<bool()>& stopRequested)
+{
+    LoadedRecording loaded;
+    loaded.openResult = loaded.wave->Open(path, stopRequested);
+    return loaded;
+}
+
+LoadResult PrepareRecording(CWavPara& wave, int openResult, CWorkMemory& memory)
+{
+    LoadResult result;
+    result.openResult = openResult;
+    if (openResult != static_cast<int>(OpenResult::Ok)) {
+        result.status = LoadStatus::OpenFailed;
+        return result;
+    }
+    switch (SetAnalysisParameters(wave, memory)) {
+    case 0:
+        break;
+    case 1:
+        result.status = LoadStatus::NoAnalysisMemory;
+        return result;
+    default:
+        result.status = LoadStatus::ParametersRefused;
+        return result;
+    }
+    if (!FillSpanSamples(wave, memory)) {
+        result.status = LoadStatus::NoSpanSamples;
+        return result;
+    }
+    AnalyseFrameAt(memory, 0, wave.m_noiseParameter);
+    return result;
+}
+
+LoadResult LoadRecording(const std::string& path, CWavPara& wave, CWorkMemory& memory)
+{
+    return PrepareRecording(wave, wave.Open(path), memory);
+}
