@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CommandIds.h"
 #include "GuiTest.h"
 #include "MyApp.h"
 #include "MyFrame.h"
@@ -65,20 +66,27 @@ double ProcessCpuSeconds()
 
 MyFrame* g_frame = nullptr;
 
+// The record command (F3) as the learner gives it: once to start, again to stop.
+void RecordCommand(MyFrame& frame)
+{
+    wxCommandEvent event(wxEVT_MENU, ID_RECORD_ATTEMPT);
+    frame.ProcessWindowEvent(event);
+}
+
 void BM_StopToDrawnContour(benchmark::State& state)
 {
     MyFrame& frame = *g_frame;
     std::vector<double> times, cpu;
     for (auto _ : state) {
         state.PauseTiming();
-        frame.StartAttempt(false);
+        RecordCommand(frame); // starts the recording
         // The capture fills its 16 s faster than real time; no event is
         // handled meanwhile, so only the stop below ends the recording.
         std::this_thread::sleep_for(std::chrono::seconds(3));
         state.ResumeTiming();
         const double cpuStart = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        frame.FinishAttempt();
+        RecordCommand(frame); // stops it: saved, compared, drawn
         frame.m_canvasPanel->Update();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
