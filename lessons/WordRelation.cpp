@@ -1,0 +1,133 @@
+#include "WordRelation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "NumberWords.h"
+#include "TextFolding.h"
+#include "WordLists.h"
+
+namespace
+{
+
+// The closed classes of English: articles, pronouns, prepositions,
+// conjunctions, auxiliaries and negation. Two of them are never one word
+// slipped, even when they look alike ("a"/"an", "do"/"does", "he"/"her").
+const char* const kGrammarWords[] = {
+    "a",      "an",    "the",    "this",    "that",    "these", "those",  "i",      "me",
+    "my",     "mine",  "you",    "your",    "yours",   "he",    "him",    "his",    "she",
+    "her",    "hers",  "it",     "its",     "we",      "us",    "our",    "ours",   "they",
+    "them",   "their", "theirs", "in",      "on",      "at",    "to",     "from",   "by",
+    "with",   "of",    "for",    "about",   "into",    "onto",  "over",   "under",  "up",
+    "down",   "out",   "off",    "through", "between", "after", "before", "during", "without",
+    "within", "and",   "or",     "but",     "nor",     "so",    "if",     "not",    "no",
+    "never",  "am",    "is",     "are",     "was",     "were",  "be",     "been",   "being",
+    "do",     "does",  "did",    "have",    "has",     "had",   "can",    "could",  "will",
+    "would",  "shall", "should", "may",     "might",   "must",  "there",  "here",   "who",
+    "what",   "which", "where",  "when",    "how",     "why",
+};
+
+bool IsGrammarWord(const std::string& word)
+{
+    return std::find_if(std::begin(kGrammarWords), std::end(kGrammarWords),
+                        [&word](const char* w) { return word == w; }) != std::end(kGrammarWords);
+}
+
+bool IsVowel(char c)
+{
+    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
+}
+
+bool Ends(const std::string& word, const char* end)
+{
+    const std::string e(end);
+    return word.size() > e.size() + 1 && word.compare(word.size() - e.size(), e.size(), e) == 0;
+}
+
+bool HasReading(const MeaningUnit& unit, const std::string& reading)
+{
+    return std::find(unit.readings.begin(), unit.readings.end(), reading) != unit.readings.end();
+}
+
+} // namespace
+
+std::string Stem(const std::string& word)
+{
+    std::string s = word;
+    if (Ends(s, "ies") || Ends(s, "ied")) {
+        s.replace(s.size() - 3, 3, "y");
+        return s;
+    }
+    if (Ends(s, "ing"))
+        s.erase(s.size() - 3);
+    else if (Ends(s, "ed"))
+        s.erase(s.size() - 2);
+    else if (Ends(s, "ches") || Ends(s, "shes") || Ends(s, "sses") || Ends(s, "xes") ||
+             Ends(s, "zes") || Ends(s, "oes"))
+        s.erase(s.size() - 2);
+    else if (Ends(s, "s") && !Ends(s, "ss") && !Ends(s, "us") && !Ends(s, "is"))
+        s.erase(s.size() - 1);
+    // stopped -> stopp -> stop; liked -> lik and like -> lik
+    const size_t n = s.size();
+    if (n >= 3 && s[n - 1] == s[n - 2] && !IsVowel(s[n - 1]) && s[n - 1] != 'l' &&
+        s[n - 1] != 's' && s[n - 1] != 'z')
+        s.pop_back();
+    else if (n >= 3 && s[n - 1] == 'e' && !IsVowel(s[n - 2]))
+        s.pop_back();
+    return s;
+}
+
+bool WithinEditDistance(const std::u32string& a, const std::u32string& b, int limit)
+{
+    const int la = static_cast<int>(a.size());
+    const int lb = static_cast<int>(b.size());
+    if (std::abs(la - lb) > limit)
+        return false;
+    std::vector<int> row(static_cast<size_t>(lb) + 1);
+    for (int j = 0; j <= lb; ++j)
+        row[j] = j;
+    for (int i = 1; i <= la; ++i) {
+        int diagonal = row[0];
+        row[0] = i;
+        int rowMin = row[0];
+        for (int j = 1; j <= lb; ++j) {
+            const int above = row[j];
+            row[j] =
+                std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+            rowMin = std::min(rowMin, row[j]);
+        }
+        if (rowMin > limit)
+            return false;
+    }
+    return row[lb] <= limit;
+}
+
+UnitRelation RelateUnits(const MeaningUnit& script, const MeaningUnit& typed)
+{
+    for (const std::string& reading : typed.readings)
+        if (HasReading(script, reading))
+            return typed.slip ? UnitRelation::Slip : UnitRelation::Same;
+    const std::string& s = script.readings.front();
+    const std::string& t = typed.readings.front();
+    if (std::none_of(t.begin(), t.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        return UnitRelation::Unrelated;
+    if (IsNumberReading(s) || IsNumberReading(t))
+        return UnitRelation::Different;
+    const bool misspelt = !IsDictionaryWord(t) && !IsGrammarWord(t);
+    if (!misspelt && (IsGrammarWord(s) || IsGrammarWord(t)))
+        return UnitRelation::Different;
+    if (!misspelt) {
+        const std::string stem = Stem(s);
+        return stem.size() >= 2 && stem == Stem(t) ? UnitRelation::Slip : UnitRelation::Different;
+    }
+    const std::u32string a = DecodeUtf8(s);
+    const int limit = a.size() <= 4 ? 1 : 2;
+    if (WithinEditDistance(a, DecodeUtf8(t), limit))
+        return UnitRelation::Slip;
+    const std::string stem = Stem(s);
+    return stem.size() >= 2 && stem == Stem(t) ? UnitRelation::Slip : UnitRelation::Different;
+}
