@@ -67,7 +67,8 @@ std::string Stem(const std::string& word)
     else if (Ends(s, "ches") || Ends(s, "shes") || Ends(s, "sses") || Ends(s, "xes") ||
              Ends(s, "zes") || Ends(s, "oes"))
         s.erase(s.size() - 2);
-    else if (Ends(s, "s") && !Ends(s, "ss") && !Ends(s, "us") && !Ends(s, "is"))
+    else if (Ends(s, "s") && s[s.size() - 2] != 's' && s[s.size() - 2] != 'u' &&
+             s[s.size() - 2] != 'i')
         s.erase(s.size() - 1);
     // stopped -> stopp -> stop; liked -> lik and like -> lik
     const size_t n = s.size();
@@ -85,24 +86,30 @@ bool WithinEditDistance(const std::u32string& a, const std::u32string& b, int li
     const int lb = static_cast<int>(b.size());
     if (std::abs(la - lb) > limit)
         return false;
+    // Three rows: two letters swapped ("teh") are one edit.
+    std::vector<int> before(static_cast<size_t>(lb) + 1);
+    std::vector<int> above(static_cast<size_t>(lb) + 1);
     std::vector<int> row(static_cast<size_t>(lb) + 1);
     for (int j = 0; j <= lb; ++j)
-        row[j] = j;
+        above[j] = j;
+    int aboveMin = 0;
     for (int i = 1; i <= la; ++i) {
-        int diagonal = row[0];
         row[0] = i;
         int rowMin = row[0];
         for (int j = 1; j <= lb; ++j) {
-            const int above = row[j];
-            row[j] =
-                std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
+            row[j] = std::min(
+                {above[j] + 1, row[j - 1] + 1, above[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                row[j] = std::min(row[j], before[j - 2] + 1);
             rowMin = std::min(rowMin, row[j]);
         }
-        if (rowMin > limit)
+        if (rowMin > limit && aboveMin > limit) // a swap reaches back two rows
             return false;
+        aboveMin = rowMin;
+        std::swap(before, above);
+        std::swap(above, row);
     }
-    return row[lb] <= limit;
+    return above[lb] <= limit;
 }
 
 UnitRelation RelateUnits(const MeaningUnit& script, const MeaningUnit& typed)
@@ -115,7 +122,11 @@ UnitRelation RelateUnits(const MeaningUnit& script, const MeaningUnit& typed)
     if (std::none_of(t.begin(), t.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
         return UnitRelation::Unrelated;
-    if (IsNumberReading(s) || IsNumberReading(t))
+    const auto hasDigit = [](const std::string& w) {
+        return std::any_of(w.begin(), w.end(),
+                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    };
+    if (IsNumberReading(s) || IsNumberReading(t) || hasDigit(s) || hasDigit(t))
         return UnitRelation::Different;
     const bool misspelt = !IsDictionaryWord(t) && !IsGrammarWord(t);
     if (!misspelt && (IsGrammarWord(s) || IsGrammarWord(t)))

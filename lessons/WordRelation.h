@@ -27,5 +27,6 @@ UnitRelation RelateUnits(const MeaningUnit& script, const MeaningUnit& typed);
 // "stopped" "stop"; "likes" and "liked" "lik" (so is "like").
 std::string Stem(const std::string& word);
 
-// Whether a character edit distance of `a` and `b` (code points) is at most `limit`.
+// Whether the edit distance of `a` and `b` (code points; an insertion, a
+// deletion, a change or two neighbours swapped is one edit) is at most `limit`.
 bool WithinEditDistance(const std::u32string& a, const std::u32string& b, int limit);
