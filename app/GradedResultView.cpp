@@ -81,6 +81,11 @@ wxRichTextAttr StyleOf(Look look, const wxFont& font)
     return style;
 }
 
+// The toolkit lays a paragraph out in a time that grows with the square of
+// its runs of text: past this many the rest of a result is not shown, so that
+// pasting a book into the box cannot freeze the window.
+constexpr size_t kMostRuns = 400;
+
 // The box of a missing word: as many fixed-width cells as it has letters,
 // the first `shown` of them holding the word's letters.
 wxString MissingBox(const wxString& word, int shown)
@@ -140,6 +145,7 @@ public:
         m_end += static_cast<long>(text.length());
     }
     long End() const { return m_end; } // the position after the last character
+    size_t Runs() const { return m_runs.size(); }
 
     void WriteTo(wxRichTextBuffer& buffer, const wxFont& font) const
     {
@@ -204,6 +210,11 @@ void WriteGradedResult(wxRichTextCtrl& view, const GradedResult& result,
     bool lineStart = true;
     for (size_t i = 0; i < result.words.size(); ++i) {
         const GradedWord& word = result.words[i];
+        if (line.Runs() >= kMostRuns) {
+            line.Add(Look::Plain, wxString::Format(U8(" …(以下 %zu 語は表示を省きました)"),
+                                                   result.words.size() - i));
+            break;
+        }
         if (word.mark == WordMark::Extra) {
             line.Add(Look::Plain, lineStart ? "" : " ");
             line.Add(Look::Struck, U8(word.typed));

@@ -31,6 +31,8 @@ double ContrastRatio(const wxColour& a, const wxColour& b);
 // the script's words beside them in red; missing as a red box one fixed-width
 // character per letter, the hint letters `hintLetters` (one count per entry,
 // HintLetters) written into it; extras struck through where they were typed),
-// on the second the score and the counts.
+// on the second the score and the counts. A result too long to lay out at
+// once shows its first entries and says how many more it leaves out; the
+// score and the counts are of all of them.
 void WriteGradedResult(wxRichTextCtrl& view, const GradedResult& result,
                        const std::vector<int>& hintLetters);

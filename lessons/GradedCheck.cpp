@@ -38,8 +38,19 @@ public:
         m_typedIds = Intern(m_typed, m_k, m_typedFirst);
         m_relations.assign(m_scriptFirst.size() * m_typedFirst.size(), kUnknown);
         for (const size_t first : m_scriptFirst)
+            m_scriptFacts.push_back(FactsOf(m_script[first]));
+        for (const size_t first : m_typedFirst)
+            m_typedFacts.push_back(FactsOf(m_typed[first]));
+        std::unordered_set<std::string> scriptReadings;
+        for (const size_t first : m_scriptFirst)
             for (const std::string& reading : m_script[first].readings)
-                m_scriptReadings.insert(reading);
+                scriptReadings.insert(reading);
+        for (const size_t first : m_typedFirst) {
+            const std::vector<std::string>& readings = m_typed[first].readings;
+            m_typedInScript.push_back(
+                std::any_of(readings.begin(), readings.end(),
+                            [&](const std::string& r) { return scriptReadings.count(r) > 0; }));
+        }
     }
 
     // The steps from the start to the end, in text order.
@@ -85,8 +96,7 @@ private:
         std::uint8_t& known = m_relations[static_cast<size_t>(scriptId) * m_typedFirst.size() +
                                           static_cast<size_t>(typedId)];
         if (known == kUnknown) {
-            switch (
-                RelateUnits(m_script[m_scriptFirst[scriptId]], m_typed[m_typedFirst[typedId]])) {
+            switch (RelateUnits(m_scriptFacts[scriptId], m_typedFacts[typedId])) {
             case UnitRelation::Same:
                 known = Same;
                 break;
@@ -96,7 +106,7 @@ private:
             case UnitRelation::Different:
                 // A word of the script typed elsewhere was moved, not put in
                 // this one's place: a scrambled answer gets no replacements.
-                known = InScript(m_typed[m_typedFirst[typedId]]) ? Apart : Replace;
+                known = m_typedInScript[typedId] ? Apart : Replace;
                 break;
             case UnitRelation::Unrelated:
                 known = Apart;
@@ -104,12 +114,6 @@ private:
             }
         }
         return static_cast<Step>(known);
-    }
-
-    bool InScript(const MeaningUnit& unit) const
-    {
-        return std::any_of(unit.readings.begin(), unit.readings.end(),
-                           [this](const std::string& r) { return m_scriptReadings.count(r) > 0; });
     }
 
     void Fill()
@@ -153,8 +157,10 @@ private:
     std::vector<int> m_typedIds;
     std::vector<size_t> m_scriptFirst;
     std::vector<size_t> m_typedFirst;
+    std::vector<UnitFacts> m_scriptFacts;
+    std::vector<UnitFacts> m_typedFacts;
     std::vector<std::uint8_t> m_relations;
-    std::unordered_set<std::string> m_scriptReadings;
+    std::vector<bool> m_typedInScript; // by typed id: a reading of it is in the script
     std::vector<std::uint8_t> m_steps;
 };
 

@@ -61,7 +61,7 @@ struct GradedResult {
 // At most this many alignment cells (script units × typed units) are
 // computed; typed words beyond that are extra. Pasting a book into the box
 // thus costs time and memory in proportion to the script, not to the book.
-constexpr size_t kMaxAlignmentCells = size_t{4} << 20;
+constexpr size_t kMaxAlignmentCells = size_t{1} << 20;
 
 GradedResult GradeDictation(const std::string& script, const std::string& typed);
 

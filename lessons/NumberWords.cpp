@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <unordered_set>
 
 namespace
 {
@@ -377,11 +378,34 @@ std::string DigitReading(const std::string& folded)
     return digits.empty() ? std::string() : "n:" + Canonical(digits);
 }
 
+// Whether a number may start at `unit`: a number reading or a number word.
+bool MayStartNumber(const MeaningUnit& unit)
+{
+    static const std::unordered_set<std::string> words = [] {
+        std::unordered_set<std::string> set = {"a"};
+        for (const char* w : kOnes)
+            set.insert(w);
+        for (const char* w : kOrdinalOnes)
+            set.insert(w);
+        for (int i = 2; i < 10; ++i)
+            set.insert({kTens[i], kOrdinalTens[i]});
+        for (const Scale& s : kScales)
+            set.insert({s.word, s.ordinal});
+        return set;
+    }();
+    const std::string& first = unit.readings.front();
+    return first.rfind("n:", 0) == 0 || words.count(first) > 0;
+}
+
 std::vector<MeaningUnit> JoinNumbers(const std::vector<MeaningUnit>& units)
 {
     std::vector<MeaningUnit> joined;
     joined.reserve(units.size());
     for (size_t at = 0; at < units.size();) {
+        if (!MayStartNumber(units[at])) {
+            joined.push_back(units[at++]);
+            continue;
+        }
         if (auto number = JoinAt(units, at)) {
             joined.push_back(std::move(number->first));
             at += number->second;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "NumberWords.h"
@@ -31,8 +33,9 @@ const char* const kGrammarWords[] = {
 
 bool IsGrammarWord(const std::string& word)
 {
-    return std::find_if(std::begin(kGrammarWords), std::end(kGrammarWords),
-                        [&word](const char* w) { return word == w; }) != std::end(kGrammarWords);
+    static const std::unordered_set<std::string_view> words(std::begin(kGrammarWords),
+                                                            std::end(kGrammarWords));
+    return words.count(word) > 0;
 }
 
 bool IsVowel(char c)
@@ -86,10 +89,14 @@ bool WithinEditDistance(const std::u32string& a, const std::u32string& b, int li
     const int lb = static_cast<int>(b.size());
     if (std::abs(la - lb) > limit)
         return false;
-    // Three rows: two letters swapped ("teh") are one edit.
-    std::vector<int> before(static_cast<size_t>(lb) + 1);
-    std::vector<int> above(static_cast<size_t>(lb) + 1);
-    std::vector<int> row(static_cast<size_t>(lb) + 1);
+    // Three rows: two letters swapped ("teh") are one edit. Words are short:
+    // their rows live on the stack.
+    constexpr int kShort = 48;
+    std::vector<int> heap(lb >= kShort ? 3 * (static_cast<size_t>(lb) + 1) : 0);
+    int stack[3 * kShort];
+    int* before = lb >= kShort ? heap.data() : stack;
+    int* above = before + lb + 1;
+    int* row = above + lb + 1;
     for (int j = 0; j <= lb; ++j)
         above[j] = j;
     int aboveMin = 0;
@@ -112,33 +119,44 @@ bool WithinEditDistance(const std::u32string& a, const std::u32string& b, int li
     return above[lb] <= limit;
 }
 
+UnitFacts FactsOf(const MeaningUnit& unit)
+{
+    UnitFacts facts;
+    facts.unit = &unit;
+    const std::string& word = unit.readings.front();
+    facts.letters = DecodeUtf8(word);
+    facts.stem = Stem(word);
+    facts.number = IsNumberReading(word) || std::any_of(word.begin(), word.end(), [](char c) {
+                       return std::isdigit(static_cast<unsigned char>(c));
+                   });
+    facts.foreign = std::none_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c));
+    });
+    facts.grammar = IsGrammarWord(word);
+    facts.listed = IsDictionaryWord(word);
+    return facts;
+}
+
+UnitRelation RelateUnits(const UnitFacts& script, const UnitFacts& typed)
+{
+    for (const std::string& reading : typed.unit->readings)
+        if (HasReading(*script.unit, reading))
+            return typed.unit->slip ? UnitRelation::Slip : UnitRelation::Same;
+    if (typed.foreign)
+        return UnitRelation::Unrelated;
+    if (script.number || typed.number)
+        return UnitRelation::Different;
+    const bool sameStem = script.stem.size() >= 2 && script.stem == typed.stem;
+    if (typed.listed || typed.grammar) // a real word: only another form of the same one is a slip
+        return sameStem && !script.grammar && !typed.grammar ? UnitRelation::Slip
+                                                             : UnitRelation::Different;
+    const int limit = script.letters.size() <= 4 ? 1 : 2;
+    return sameStem || WithinEditDistance(script.letters, typed.letters, limit)
+               ? UnitRelation::Slip
+               : UnitRelation::Different;
+}
+
 UnitRelation RelateUnits(const MeaningUnit& script, const MeaningUnit& typed)
 {
-    for (const std::string& reading : typed.readings)
-        if (HasReading(script, reading))
-            return typed.slip ? UnitRelation::Slip : UnitRelation::Same;
-    const std::string& s = script.readings.front();
-    const std::string& t = typed.readings.front();
-    if (std::none_of(t.begin(), t.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-        return UnitRelation::Unrelated;
-    const auto hasDigit = [](const std::string& w) {
-        return std::any_of(w.begin(), w.end(),
-                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-    };
-    if (IsNumberReading(s) || IsNumberReading(t) || hasDigit(s) || hasDigit(t))
-        return UnitRelation::Different;
-    const bool misspelt = !IsDictionaryWord(t) && !IsGrammarWord(t);
-    if (!misspelt && (IsGrammarWord(s) || IsGrammarWord(t)))
-        return UnitRelation::Different;
-    if (!misspelt) {
-        const std::string stem = Stem(s);
-        return stem.size() >= 2 && stem == Stem(t) ? UnitRelation::Slip : UnitRelation::Different;
-    }
-    const std::u32string a = DecodeUtf8(s);
-    const int limit = a.size() <= 4 ? 1 : 2;
-    if (WithinEditDistance(a, DecodeUtf8(t), limit))
-        return UnitRelation::Slip;
-    const std::string stem = Stem(s);
-    return stem.size() >= 2 && stem == Stem(t) ? UnitRelation::Slip : UnitRelation::Different;
+    return RelateUnits(FactsOf(script), FactsOf(typed));
 }

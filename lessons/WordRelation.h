@@ -22,6 +22,20 @@ enum class UnitRelation {
 // of a longer one. Inflections share their stem (Stem).
 UnitRelation RelateUnits(const MeaningUnit& script, const MeaningUnit& typed);
 
+// What RelateUnits looks at in a unit, worked out once for a unit compared
+// with many.
+struct UnitFacts {
+    const MeaningUnit* unit = nullptr;
+    std::u32string letters; // the first reading's code points
+    std::string stem;       // Stem of the first reading
+    bool number = false;    // a number reading or a word with a digit
+    bool foreign = false;   // no Latin letter or digit
+    bool grammar = false;   // a small grammatical word
+    bool listed = false;    // in the word list
+};
+UnitFacts FactsOf(const MeaningUnit& unit);
+UnitRelation RelateUnits(const UnitFacts& script, const UnitFacts& typed);
+
 // The stem of a lowercase word with its regular inflection removed: "walked",
 // "walking" and "walks" give "walk"; "carries" and "carried" "carry";
 // "stopped" "stop"; "likes" and "liked" "lik" (so is "like").
