@@ -147,7 +147,8 @@ private:
         if (p == U'.') {
             if (WordIsNumber() && !WordHas(U':') && digitsNext)
                 return true; // 3.50
-            if (EndsInSingleLetter() && IsLetterAt(1) && Plain(At(2)) == U'.')
+            if (EndsInSingleLetter() && IsLetterAt(1) && !IsDigit(At(1)) &&
+                (Plain(At(2)) == U'.' || KindOfChar(At(2)) != CharKind::Letter))
                 return true; // e.g
             if (EndsInSingleLetter() && WordHas(U'.'))
                 return true; // the last period of e.g.

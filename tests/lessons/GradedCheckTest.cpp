@@ -244,6 +244,7 @@ TEST(GradedCheck, SplitsWordsAtSpacesAndPunctuationOnly)
         {"It costs $3.50, or 1,000 yen.", {"it", "costs", "$3.50", "or", "1,000", "yen"}},
         {"At 7:45, 10% off the 3rd.", {"at", "7:45", "10%", "off", "the", "3rd"}},
         {"Fruit, e.g. apples, i.e. food.", {"fruit", "e.g.", "apples", "i.e.", "food"}},
+        {"e.g without its last period", {"e.g", "without", "its", "last", "period"}},
         {"Dr. Smith met Mr. Brown at 3 p.m.",
          {"dr.", "smith", "met", "mr.", "brown", "at", "3", "p.m."}},
         {"＄３．５０ and １，０００", {"$3.50", "and", "1,000"}},
