@@ -2,30 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "TempFolder.h"
+#include "ToolRun.h"
 
 namespace
 {
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string errors;
-};
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteText(const std::string& path, const std::string& text)
 {
@@ -38,26 +23,9 @@ protected:
     // Runs `quillaby-score dictation` with `arguments`.
     ToolRun Run(const std::vector<std::string>& arguments) const
     {
-        const std::string out = m_folder / "stdout.txt";
-        const std::string err = m_folder / "stderr.txt";
-        std::vector<std::string> args = {QUILLABY_SCORE, "dictation"};
+        std::vector<std::string> args = {"dictation"};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(outFd, STDOUT_FILENO);
-            ::dup2(errFd, STDERR_FILENO);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int raw = 0;
-        ::waitpid(pid, &raw, 0);
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
+        return ::RunTool(QUILLABY_SCORE, args, m_folder);
     }
 
     TempFolder m_folder;
