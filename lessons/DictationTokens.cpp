@@ -1,5 +1,7 @@
 #include "DictationTokens.h"
 
+#include <algorithm>
+
 #include "TextFolding.h"
 #include "WordEquivalence.h"
 
@@ -113,10 +115,8 @@ private:
 
     bool WordHas(char32_t plain) const
     {
-        for (const char32_t c : m_word)
-            if (Plain(c) == plain)
-                return true;
-        return false;
+        return std::any_of(m_word.begin(), m_word.end(),
+                           [plain](char32_t c) { return Plain(c) == plain; });
     }
 
     // Whether the last part of the word after a period is one letter ("e.g").

@@ -37,10 +37,13 @@ public:
         m_scriptIds = Intern(m_script, m_m, m_scriptFirst);
         m_typedIds = Intern(m_typed, m_k, m_typedFirst);
         m_relations.assign(m_scriptFirst.size() * m_typedFirst.size(), kUnknown);
-        for (const size_t first : m_scriptFirst)
-            m_scriptFacts.push_back(FactsOf(m_script[first]));
-        for (const size_t first : m_typedFirst)
-            m_typedFacts.push_back(FactsOf(m_typed[first]));
+        const auto factsOf = [](const std::vector<MeaningUnit>& units) {
+            return [&units](size_t first) { return FactsOf(units[first]); };
+        };
+        std::transform(m_scriptFirst.begin(), m_scriptFirst.end(),
+                       std::back_inserter(m_scriptFacts), factsOf(m_script));
+        std::transform(m_typedFirst.begin(), m_typedFirst.end(), std::back_inserter(m_typedFacts),
+                       factsOf(m_typed));
         std::unordered_set<std::string> scriptReadings;
         for (const size_t first : m_scriptFirst)
             for (const std::string& reading : m_script[first].readings)

@@ -1,6 +1,8 @@
 #include "NumberWords.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <optional>
 #include <unordered_set>
 
@@ -270,10 +272,10 @@ const Currency* CurrencyAt(const std::vector<MeaningUnit>& units, size_t at)
     const std::string* w = at < units.size() ? Word(units[at]) : nullptr;
     if (w == nullptr)
         return nullptr;
-    for (const Currency& c : kCurrencies)
-        if (*w == c.singular || *w == c.plural)
-            return &c;
-    return nullptr;
+    const auto found =
+        std::find_if(std::begin(kCurrencies), std::end(kCurrencies),
+                     [w](const Currency& c) { return *w == c.singular || *w == c.plural; });
+    return found == std::end(kCurrencies) ? nullptr : found;
 }
 
 std::string TwoDigits(long long value)
@@ -423,8 +425,6 @@ bool IsNumberReading(const std::string& reading)
         return false;
     if (kind == "n" || kind == "o" || kind == "t" || kind == "%")
         return true;
-    for (const Currency& c : kCurrencies)
-        if (kind == c.sign)
-            return true;
-    return false;
+    return std::any_of(std::begin(kCurrencies), std::end(kCurrencies),
+                       [&kind](const Currency& c) { return kind == c.sign; });
 }

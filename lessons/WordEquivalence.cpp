@@ -13,8 +13,8 @@ namespace
 // at spaces, the readings of one word at "|".
 struct Abbreviation {
     const char* written;
-    const char* meaning;
-    bool period; // may end in a period of its own ("Dr."), not only "e.g."
+    const char* meaning; // cppcheck-suppress unusedStructMember
+    bool period;         // may end in a period of its own ("Dr."), not only "e.g."
 };
 const Abbreviation kAbbreviations[] = {
     {"dr", "doctor", true},
@@ -39,10 +39,11 @@ const Abbreviation kAbbreviations[] = {
 };
 
 // Contractions whose first part changes.
-const struct {
-    const char* written;
-    const char* meaning;
-} kIrregular[] = {
+struct Irregular {
+    const char* written; // cppcheck-suppress unusedStructMember
+    const char* meaning; // cppcheck-suppress unusedStructMember
+};
+const Irregular kIrregular[] = {
     {"won't", "will not"}, {"can't", "can not"}, {"shan't", "shall not"},
     {"let's", "let us"},   {"wont", "will not"}, {"cant", "can not"},
 };
@@ -109,9 +110,11 @@ private:
             return Meaning(digits, slip);
         std::string bare = word; // e.g. and U.S. without their periods
         bare.erase(std::remove(bare.begin(), bare.end(), '.'), bare.end());
-        for (const Abbreviation& a : kAbbreviations)
-            if (bare == a.written)
-                return Meaning(a.meaning, slip);
+        const auto abbreviation =
+            std::find_if(std::begin(kAbbreviations), std::end(kAbbreviations),
+                         [&bare](const Abbreviation& a) { return bare == a.written; });
+        if (abbreviation != std::end(kAbbreviations))
+            return Meaning(abbreviation->meaning, slip);
         if (Contraction(word, slip))
             return;
         if (word.find('-') != std::string::npos) {
@@ -129,11 +132,12 @@ private:
 
     bool Contraction(const std::string& word, bool slip)
     {
-        for (const auto& c : kIrregular) {
-            if (word == c.written) {
-                Meaning(c.meaning, slip || word.find('\'') == std::string::npos);
-                return true;
-            }
+        const auto irregular =
+            std::find_if(std::begin(kIrregular), std::end(kIrregular),
+                         [&word](const Irregular& c) { return word == c.written; });
+        if (irregular != std::end(kIrregular)) {
+            Meaning(irregular->meaning, slip || word.find('\'') == std::string::npos);
+            return true;
         }
         if (word.find('\'') == std::string::npos)
             return !IsDictionaryWord(word) && Unapostrophised(word);
@@ -182,10 +186,8 @@ bool IsAbbreviation(const std::string& folded)
     if (folded.size() < 2 || folded.back() != '.')
         return false;
     const std::string bare = folded.substr(0, folded.size() - 1);
-    for (const Abbreviation& a : kAbbreviations)
-        if (a.period && bare == a.written)
-            return true;
-    return false;
+    return std::any_of(std::begin(kAbbreviations), std::end(kAbbreviations),
+                       [&bare](const Abbreviation& a) { return a.period && bare == a.written; });
 }
 
 std::vector<MeaningUnit> MeaningUnits(const std::vector<DictationToken>& tokens)

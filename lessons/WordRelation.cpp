@@ -139,9 +139,10 @@ UnitFacts FactsOf(const MeaningUnit& unit)
 
 UnitRelation RelateUnits(const UnitFacts& script, const UnitFacts& typed)
 {
-    for (const std::string& reading : typed.unit->readings)
-        if (HasReading(*script.unit, reading))
-            return typed.unit->slip ? UnitRelation::Slip : UnitRelation::Same;
+    const std::vector<std::string>& readings = typed.unit->readings;
+    if (std::any_of(readings.begin(), readings.end(),
+                    [&script](const std::string& r) { return HasReading(*script.unit, r); }))
+        return typed.unit->slip ? UnitRelation::Slip : UnitRelation::Same;
     if (typed.foreign)
         return UnitRelation::Unrelated;
     if (script.number || typed.number)
