@@ -268,6 +268,21 @@ TEST_F(FrameGrading, ReplacedAndEquivalentWordsHaveTheirOwnMarks)
     EXPECT_EQ(hover(overSure), "");
 }
 
+TEST_F(FrameGrading, AVeryLongResultShowsItsStartAndCountsEveryWord)
+{
+    std::string script;
+    for (int i = 0; i < 1000; ++i)
+        script += i % 2 == 0 ? "alpha " : "beta ";
+    m_files.AddUtf8Lesson("a", wxString::FromUTF8(script), U8("長い行"));
+    m_frame->OpenLessonFolder(m_files.Folder());
+    Grade("alpha gamma");
+    const wxString first = ViewText().BeforeFirst('\n');
+    EXPECT_TRUE(first.StartsWith("alpha ")) << first;
+    EXPECT_TRUE(first.Contains(U8("語は表示を省きました"))) << first;
+    EXPECT_TRUE(ViewText().Contains(U8("正解 1・惜しい 0・誤り 1・抜け 998・余分 0")))
+        << ViewText().AfterFirst('\n');
+}
+
 TEST_F(FrameGrading, EnterOnAnEmptyBoxGradesNothing)
 {
     Open({"a"});
