@@ -153,8 +153,14 @@ void MyFrame::CreateGradingControls()
 
 // --- the graded check ---
 
-void MyFrame::OnGrade(wxCommandEvent&)
+void MyFrame::OnGrade(wxCommandEvent& event)
 {
+    // Enter pressed in an empty box is taken as a slip of the key, not an answer.
+    if (event.GetEventType() == wxEVT_TEXT_ENTER &&
+        m_decttext->GetValue().Strip(wxString::both).empty()) {
+        wxLogMessage("%s", U8("書き取りの欄が空なので、採点するものがありません。"));
+        return;
+    }
     RunGradedCheck();
 }
 

@@ -1,5 +1,6 @@
-// The graded dictation check and the main thread's share of recording an
-// attempt: what runs on the GUI thread when the learner presses Enter.
+// The graded dictation check, its result view and the main thread's share of
+// recording an attempt: what runs on the GUI thread when the learner presses
+// Enter. The view draws: run with tools/with-xvfb.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,9 +12,16 @@
 
 #include <stdlib.h>
 
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/richtext/richtextctrl.h>
+
 #include "GradedCheck.h"
+#include "GradedResultView.h"
+#include "GuiTest.h"
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
+#include "MyFrame.h"
 
 namespace
 {
@@ -78,6 +86,87 @@ void BM_GradedCheck(benchmark::State& state)
 }
 BENCHMARK(BM_GradedCheck)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// A text of at least `chars` characters cut to that length at a word's end:
+// the vocabulary's words, with one word in four made of random syllables so
+// that the words are many and mostly unlike.
+std::string LongText(size_t chars, unsigned seed)
+{
+    static const char* const kSyllables[] = {"ka",  "ro", "mi", "ten", "sul", "ba", "dor", "pe",
+                                             "lin", "gu", "vo", "shi", "tra", "en", "mo",  "ra"};
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<size_t> pick(0, std::size(kVocabulary) - 1);
+    std::uniform_int_distribution<size_t> syllable(0, std::size(kSyllables) - 1);
+    std::uniform_int_distribution<int> roll(0, 3);
+    std::string text;
+    while (true) {
+        std::string word;
+        if (roll(random) == 0) {
+            for (int k = 0; k < 3; ++k)
+                word += kSyllables[syllable(random)];
+        } else {
+            word = kVocabulary[pick(random)];
+        }
+        if (text.size() + 1 + word.size() > chars)
+            break;
+        text += (text.empty() ? "" : " ") + word;
+    }
+    return text;
+}
+
+// What the longest script line a lesson may hold (65,535 characters) and the
+// largest answer the box takes (16,384) cost: the grade alone, then the grade
+// and the result view written and laid out, as Enter runs them.
+const std::string& LongestScript()
+{
+    static const std::string text = LongText(65535, 12345);
+    return text;
+}
+
+std::string LargestAnswer()
+{
+    // The script's start as a learner types it, with slips, then the rest of
+    // the box filled with other words.
+    std::vector<std::string> words;
+    std::string start = LongestScript().substr(0, 12000);
+    start = start.substr(0, start.rfind(' '));
+    for (size_t at = 0, end; at < start.size(); at = end + 1) {
+        end = std::min(start.find(' ', at), start.size());
+        words.push_back(start.substr(at, end - at));
+    }
+    std::string typed = TypedFrom(words);
+    typed += " " + LongText(MyFrame::kDictationMaxLength - typed.size() - 1, 999);
+    return typed.substr(0, MyFrame::kDictationMaxLength);
+}
+
+void BM_GradeLongest(benchmark::State& state)
+{
+    const std::string typed = LargestAnswer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GradeDictation(LongestScript(), typed));
+    state.counters["script_chars"] = static_cast<double>(LongestScript().size());
+    state.counters["typed_chars"] = static_cast<double>(typed.size());
+}
+BENCHMARK(BM_GradeLongest)->Unit(benchmark::kMillisecond);
+
+void BM_GradeAndShowLongest(benchmark::State& state)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "grading", wxDefaultPosition, wxSize(900, 300));
+    auto* view = new wxRichTextCtrl(frame, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                    wxRE_MULTILINE | wxRE_READONLY);
+    frame->Show();
+    PumpEvents(50);
+    const std::string typed = LargestAnswer();
+    const std::string script = LongestScript().substr(0, static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        const GradedResult result = GradeDictation(script, typed);
+        WriteGradedResult(*view, result, HintLetters(result, 0));
+        view->Update();
+    }
+    frame->Destroy();
+    PumpEvents(20);
+}
+BENCHMARK(BM_GradeAndShowLongest)->Arg(2000)->Arg(8000)->Arg(65535)->Unit(benchmark::kMillisecond);
+
 // The part of recording an attempt that the GUI thread does: the attempt's
 // time and detail, then handing it to the record's thread.
 void BM_RecordAttemptMainThread(benchmark::State& state)
@@ -115,4 +204,12 @@ BENCHMARK(BM_RecordAttemptMainThread)->Iterations(300)->Unit(benchmark::kMicrose
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunWithToolkit(argc, argv, new wxApp, [&] {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    });
+}

@@ -1,168 +1,59 @@
 #include "GradedCheck.h"
 
-#include "JsonText.h"
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "DictationTokens.h"
+#include "JsonText.h"
 #include "TextFolding.h"
+#include "WordEquivalence.h"
+#include "WordRelation.h"
 
 namespace
 {
 
-// A word of a text: as written, its folded form, and what stood before it.
-struct Token {
-    std::u32string text;
-    std::u32string key;
-    std::u32string gap;
-};
-
-struct SplitText {
-    std::vector<Token> words;
-    std::u32string tail;
-};
-
-// The lesson files write "&" and the double quote as HTML entities.
-std::string DecodeEntities(std::string text)
-{
-    const struct {
-        const char* entity;
-        const char* character;
-    } kEntities[] = {{"&amp;", "&"}, {"&quot;", "\""}};
-    for (const auto& e : kEntities) {
-        const std::string entity(e.entity);
-        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
-            text.replace(at, entity.size(), e.character);
-    }
-    return text;
-}
-
-void AppendToGap(std::u32string& gap, char32_t c)
-{
-    if (!IsSpaceChar(c)) {
-        gap.push_back(c);
-        return;
-    }
-    if (gap.empty() || gap.back() != U' ')
-        gap.push_back(U' ');
-}
-
-class Splitter
-{
-public:
-    SplitText Split(const std::u32string& text)
-    {
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char32_t c = text[i];
-            switch (KindOfChar(c)) {
-            case CharKind::Letter:
-                m_word.push_back(c);
-                break;
-            case CharKind::Apostrophe:
-            case CharKind::Hyphen:
-                // Inside a word only: a letter on both sides.
-                if (!m_word.empty() && i + 1 < text.size() &&
-                    KindOfChar(text[i + 1]) == CharKind::Letter) {
-                    m_word.push_back(c);
-                } else {
-                    EndWord();
-                    AppendToGap(m_gap, c);
-                }
-                break;
-            case CharKind::Ampersand:
-                EndWord();
-                m_word.push_back(c);
-                EndWord();
-                break;
-            case CharKind::Separator:
-                EndWord();
-                AppendToGap(m_gap, c);
-                break;
-            }
-        }
-        EndWord();
-        m_result.tail = m_gap;
-        return std::move(m_result);
-    }
-
-private:
-    void EndWord()
-    {
-        if (m_word.empty())
-            return;
-        std::u32string key =
-            KindOfChar(m_word[0]) == CharKind::Ampersand ? U"and" : FoldText(m_word);
-        if (key.empty()) { // nothing but invisible characters
-            m_gap += m_word;
-        } else {
-            m_result.words.push_back(Token{m_word, std::move(key), m_gap});
-            m_gap.clear();
-        }
-        m_word.clear();
-    }
-
-    std::u32string m_word;
-    std::u32string m_gap;
-    SplitText m_result;
-};
-
-SplitText SplitWords(const std::string& utf8)
-{
-    return Splitter().Split(DecodeUtf8(DecodeEntities(utf8)));
-}
-
-// Whether the character edit distance of `a` and `b` is at most `limit`.
-bool WithinEditDistance(const std::u32string& a, const std::u32string& b, int limit)
-{
-    const int la = static_cast<int>(a.size());
-    const int lb = static_cast<int>(b.size());
-    if (std::abs(la - lb) > limit)
-        return false;
-    std::vector<int> row(static_cast<size_t>(lb) + 1);
-    for (int j = 0; j <= lb; ++j)
-        row[j] = j;
-    for (int i = 1; i <= la; ++i) {
-        int diagonal = row[0];
-        row[0] = i;
-        int rowMin = row[0];
-        for (int j = 1; j <= lb; ++j) {
-            const int above = row[j];
-            row[j] =
-                std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-            rowMin = std::min(rowMin, row[j]);
-        }
-        if (rowMin > limit)
-            return false;
-    }
-    return row[lb] <= limit;
-}
-
-bool IsNearMiss(const std::u32string& scriptKey, const std::u32string& typedKey)
-{
-    const int limit = scriptKey.size() <= 4 ? 1 : 2;
-    return WithinEditDistance(scriptKey, typedKey, limit);
-}
-
 // The step taken from an alignment cell towards the end of both texts.
-enum Step : std::uint8_t { Match, Near, Missing, Extra };
+enum Step : std::uint8_t { Same, Slip, Replace, Missing, Extra, Apart };
 
-// Finds the cheapest alignment of script words to typed words. The costs are
+// Apart: a pair that is never aligned, dearer than a missing and an extra unit.
+const int kStepCost[] = {0, 1, 2, 2, 1, 1000};
+
+// Finds the cheapest alignment of script units to typed units. The costs are
 // those of the rest of both texts from each cell, so that the way through the
-// table runs forwards and, among equal costs, takes a match as early as it can
-// and puts a missing word before an extra one.
+// table runs forwards and, among equal costs, takes the diagonal as early as
+// it can and puts a missing unit before an extra one.
 class Aligner
 {
 public:
-    Aligner(const std::vector<Token>& script, const std::vector<Token>& typed, size_t typedAligned)
+    Aligner(const std::vector<MeaningUnit>& script, const std::vector<MeaningUnit>& typed,
+            size_t typedAligned)
         : m_script(script), m_typed(typed), m_m(script.size()), m_k(typedAligned)
     {
-        Intern();
+        m_scriptIds = Intern(m_script, m_m, m_scriptFirst);
+        m_typedIds = Intern(m_typed, m_k, m_typedFirst);
+        m_relations.assign(m_scriptFirst.size() * m_typedFirst.size(), kUnknown);
+        const auto factsOf = [](const std::vector<MeaningUnit>& units) {
+            return [&units](size_t first) { return FactsOf(units[first]); };
+        };
+        std::transform(m_scriptFirst.begin(), m_scriptFirst.end(),
+                       std::back_inserter(m_scriptFacts), factsOf(m_script));
+        std::transform(m_typedFirst.begin(), m_typedFirst.end(), std::back_inserter(m_typedFacts),
+                       factsOf(m_typed));
+        std::unordered_set<std::string> scriptReadings;
+        for (const size_t first : m_scriptFirst)
+            for (const std::string& reading : m_script[first].readings)
+                scriptReadings.insert(reading);
+        for (const size_t first : m_typedFirst) {
+            const std::vector<std::string>& readings = m_typed[first].readings;
+            m_typedInScript.push_back(
+                std::any_of(readings.begin(), readings.end(),
+                            [&](const std::string& r) { return scriptReadings.count(r) > 0; }));
+        }
     }
 
     // The steps from the start to the end, in text order.
@@ -173,7 +64,7 @@ public:
         size_t i = 0;
         size_t j = 0;
         while (i < m_m || j < m_k) {
-            const Step step = m_steps[i * (m_k + 1) + j];
+            const auto step = static_cast<Step>(m_steps[i * (m_k + 1) + j]);
             steps.push_back(step);
             i += step == Extra ? 0 : 1;
             j += step == Missing ? 0 : 1;
@@ -182,31 +73,50 @@ public:
     }
 
 private:
-    // Equal words get equal ids, so the table compares numbers. Script words
-    // come first: their ids are 0 ... m_scriptDistinct - 1.
-    void Intern()
+    static constexpr std::uint8_t kUnknown = 0xFF;
+
+    // Equal units get equal ids, so that each pair is related once. `first`
+    // gets the index of the first unit of each id.
+    static std::vector<int> Intern(const std::vector<MeaningUnit>& units, size_t count,
+                                   std::vector<size_t>& first)
     {
-        const auto idOf = [this](const std::u32string& key) {
-            return m_ids.emplace(key, static_cast<int>(m_ids.size())).first->second;
-        };
-        std::transform(m_script.begin(), m_script.end(), std::back_inserter(m_scriptIds),
-                       [&idOf](const Token& t) { return idOf(t.key); });
-        const size_t scriptDistinct = m_ids.size();
-        for (size_t j = 0; j < m_k; ++j)
-            m_typedIds.push_back(idOf(m_typed[j].key));
-        m_idCount = m_ids.size();
-        m_keys.resize(m_idCount);
-        for (const auto& entry : m_ids)
-            m_keys[entry.second] = &entry.first;
-        m_near.assign(scriptDistinct * m_idCount, -1);
+        std::unordered_map<std::string, int> ids;
+        std::vector<int> result(count);
+        for (size_t i = 0; i < count; ++i) {
+            std::string key = units[i].slip ? "!" : "";
+            for (const std::string& r : units[i].readings)
+                key += r + '\n';
+            const auto found = ids.emplace(key, static_cast<int>(first.size()));
+            if (found.second)
+                first.push_back(i);
+            result[i] = found.first->second;
+        }
+        return result;
     }
 
-    bool NearPair(int scriptId, int typedId)
+    Step Diagonal(int scriptId, int typedId)
     {
-        std::int8_t& known = m_near[static_cast<size_t>(scriptId) * m_idCount + typedId];
-        if (known < 0)
-            known = IsNearMiss(*m_keys[scriptId], *m_keys[typedId]) ? 1 : 0;
-        return known == 1;
+        std::uint8_t& known = m_relations[static_cast<size_t>(scriptId) * m_typedFirst.size() +
+                                          static_cast<size_t>(typedId)];
+        if (known == kUnknown) {
+            switch (RelateUnits(m_scriptFacts[scriptId], m_typedFacts[typedId])) {
+            case UnitRelation::Same:
+                known = Same;
+                break;
+            case UnitRelation::Slip:
+                known = Slip;
+                break;
+            case UnitRelation::Different:
+                // A word of the script typed elsewhere was moved, not put in
+                // this one's place: a scrambled answer gets no replacements.
+                known = m_typedInScript[typedId] ? Apart : Replace;
+                break;
+            case UnitRelation::Unrelated:
+                known = Apart;
+                break;
+            }
+        }
+        return static_cast<Step>(known);
     }
 
     void Fill()
@@ -216,152 +126,150 @@ private:
         std::vector<int> below(width); // the costs of row i + 1
         std::vector<int> row(width);
         for (size_t j = 0; j <= m_k; ++j) {
-            below[j] = static_cast<int>(m_k - j);
+            below[j] = static_cast<int>(m_k - j) * kStepCost[Extra];
             m_steps[m_m * width + j] = Extra;
         }
         for (size_t i = m_m; i-- > 0;) {
-            row[m_k] = static_cast<int>(m_m - i);
+            row[m_k] = static_cast<int>(m_m - i) * kStepCost[Missing];
             const int sid = m_scriptIds[i];
+            std::uint8_t* steps = &m_steps[i * width];
             for (size_t j = m_k; j-- > 0;) {
-                const int tid = m_typedIds[j];
                 // Among equal costs the first of: the diagonal, missing, extra.
-                int best = std::numeric_limits<int>::max();
-                Step step = Missing;
-                if (sid == tid) {
-                    best = below[j + 1];
-                    step = Match;
-                } else if (NearPair(sid, tid)) {
-                    best = below[j + 1] + 1;
-                    step = Near;
-                }
-                if (below[j] + 1 < best) {
-                    best = below[j] + 1;
+                Step step = Diagonal(sid, m_typedIds[j]);
+                int best = below[j + 1] + kStepCost[step];
+                if (below[j] + kStepCost[Missing] < best) {
+                    best = below[j] + kStepCost[Missing];
                     step = Missing;
                 }
-                if (row[j + 1] + 1 < best) {
-                    best = row[j + 1] + 1;
+                if (row[j + 1] + kStepCost[Extra] < best) {
+                    best = row[j + 1] + kStepCost[Extra];
                     step = Extra;
                 }
                 row[j] = best;
-                m_steps[i * width + j] = step;
+                steps[j] = step;
             }
             std::swap(below, row);
         }
     }
 
-    const std::vector<Token>& m_script;
-    const std::vector<Token>& m_typed;
+    const std::vector<MeaningUnit>& m_script;
+    const std::vector<MeaningUnit>& m_typed;
     size_t m_m;
     size_t m_k;
     std::vector<int> m_scriptIds;
     std::vector<int> m_typedIds;
-    std::unordered_map<std::u32string, int> m_ids;
-    std::vector<const std::u32string*> m_keys;
-    size_t m_idCount = 0;
-    std::vector<std::int8_t> m_near;
-    std::vector<Step> m_steps;
+    std::vector<size_t> m_scriptFirst;
+    std::vector<size_t> m_typedFirst;
+    std::vector<UnitFacts> m_scriptFacts;
+    std::vector<UnitFacts> m_typedFacts;
+    std::vector<std::uint8_t> m_relations;
+    std::vector<bool> m_typedInScript; // by typed id: a reading of it is in the script
+    std::vector<std::uint8_t> m_steps;
 };
 
-GradedWord ScriptWord(WordMark mark, const Token& script, const Token* typed)
+// Tokens joined by aligned units: script tokens are 0 ... S - 1, typed tokens
+// S ... S + T - 1.
+class Groups
 {
-    GradedWord word;
-    word.mark = mark;
-    word.script = EncodeUtf8(script.text);
-    if (typed != nullptr)
-        word.typed = EncodeUtf8(typed->text);
-    word.gap = EncodeUtf8(script.gap);
-    return word;
+public:
+    explicit Groups(size_t count) : m_parent(count)
+    {
+        std::iota(m_parent.begin(), m_parent.end(), size_t{0});
+    }
+    size_t Find(size_t x)
+    {
+        while (m_parent[x] != x)
+            x = m_parent[x] = m_parent[m_parent[x]];
+        return x;
+    }
+    void Join(size_t a, size_t b) { m_parent[Find(a)] = Find(b); }
+
+private:
+    std::vector<size_t> m_parent;
+};
+
+// An entry being gathered: its tokens and how its units were aligned.
+struct Entry {
+    std::vector<size_t> script;
+    std::vector<size_t> typed;
+    int same = 0;
+    int slips = 0;
+    int replaced = 0;
+    int missing = 0;
+    int extra = 0;
+};
+
+// The tokens `indices` as they stand in the text, with the text between them.
+std::string TextOf(const std::vector<DictationToken>& tokens, const std::vector<size_t>& indices)
+{
+    std::u32string text;
+    for (size_t n = 0; n < indices.size(); ++n) {
+        const size_t i = indices[n];
+        if (n > 0) {
+            for (size_t between = indices[n - 1] + 1; between <= i; ++between) {
+                if (between != i)
+                    text += tokens[between].gap + tokens[between].text;
+                else
+                    text += tokens[i].gap;
+            }
+        }
+        text += tokens[i].text;
+    }
+    return EncodeUtf8(text);
 }
 
-GradedWord ExtraWord(const Token& typed)
+std::u32string KeysOf(const std::vector<DictationToken>& tokens, const std::vector<size_t>& indices)
 {
-    GradedWord word;
-    word.mark = WordMark::Extra;
-    word.typed = EncodeUtf8(typed.text);
-    return word;
+    std::u32string keys;
+    for (const size_t i : indices)
+        keys += tokens[i].key + U' ';
+    return keys;
 }
 
-const char* MarkName(WordMark mark)
+WordMark MarkOf(const Entry& e, const DictationTokens& script, const DictationTokens& typed)
+{
+    if (e.typed.empty())
+        return WordMark::Missing;
+    if (e.script.empty())
+        return WordMark::Extra;
+    if (e.replaced > 0 || e.missing > 0 || e.extra > 0)
+        return WordMark::Replaced;
+    if (e.slips > 0)
+        return WordMark::Near;
+    return KeysOf(script.tokens, e.script) == KeysOf(typed.tokens, e.typed) ? WordMark::Correct
+                                                                            : WordMark::Equivalent;
+}
+
+void Count(GradedResult& result, WordMark mark, int words)
 {
     switch (mark) {
     case WordMark::Correct:
-        return "correct";
+        result.correct += words;
+        break;
+    case WordMark::Equivalent:
+        result.equivalent += words;
+        break;
     case WordMark::Near:
-        return "near";
+        result.nearMisses += words;
+        break;
+    case WordMark::Replaced:
+        result.replaced += words;
+        break;
     case WordMark::Missing:
-        return "missing";
+        result.missing += words;
+        break;
     case WordMark::Extra:
+        result.extra += words;
         break;
     }
-    return "extra";
 }
 
-} // namespace
-
-GradedResult GradeDictation(const std::string& script, const std::string& typed)
-{
-    const SplitText scriptText = SplitWords(script);
-    const SplitText typedText = SplitWords(typed);
-    const std::vector<Token>& s = scriptText.words;
-    const std::vector<Token>& t = typedText.words;
-
-    GradedResult result;
-    result.tail = EncodeUtf8(scriptText.tail);
-    result.scriptWords = static_cast<int>(s.size());
-    const size_t aligned = std::min(t.size(), kMaxAlignmentCells / (s.size() + 1));
-
-    size_t i = 0;
-    size_t j = 0;
-    for (const Step step : Aligner(s, t, aligned).Steps()) {
-        switch (step) {
-        case Match:
-            result.words.push_back(ScriptWord(WordMark::Correct, s[i++], &t[j++]));
-            ++result.correct;
-            break;
-        case Near:
-            result.words.push_back(ScriptWord(WordMark::Near, s[i++], &t[j++]));
-            ++result.nearMisses;
-            break;
-        case Missing:
-            result.words.push_back(ScriptWord(WordMark::Missing, s[i++], nullptr));
-            ++result.missing;
-            break;
-        case Extra:
-            result.words.push_back(ExtraWord(t[j++]));
-            ++result.extra;
-            break;
-        }
-    }
-    for (; j < t.size(); ++j) {
-        result.words.push_back(ExtraWord(t[j]));
-        ++result.extra;
-    }
-    if (result.scriptWords > 0) {
-        const int halves = 2 * result.correct + result.nearMisses;
-        result.score = (100 * halves + result.scriptWords) / (2 * result.scriptWords);
-    }
-    return result;
-}
-
-std::vector<std::string> DictationWords(const std::string& text)
-{
-    const std::vector<Token> tokens = SplitWords(text).words;
-    std::vector<std::string> words(tokens.size());
-    std::transform(tokens.begin(), tokens.end(), words.begin(),
-                   [](const Token& token) { return EncodeUtf8(token.key); });
-    return words;
-}
-
-std::string GradedDetailJson(const GradedResult& result)
+std::string WordsJson(const GradedResult& result, bool withExtra)
 {
     std::string words;
-    std::string extra;
     for (const GradedWord& word : result.words) {
-        if (word.mark == WordMark::Extra) {
-            extra += extra.empty() ? "" : ",";
-            extra += JsonString(word.typed);
+        if (word.mark == WordMark::Extra && !withExtra)
             continue;
-        }
         words += words.empty() ? "{" : ",{";
         words += "\"script\":";
         words += JsonString(word.script);
@@ -371,7 +279,150 @@ std::string GradedDetailJson(const GradedResult& result)
         words += MarkName(word.mark);
         words += "\"}";
     }
-    return "{\"words\":[" + words + "],\"extra\":[" + extra + "]}";
+    return words;
+}
+
+} // namespace
+
+GradedResult GradeDictation(const std::string& script, const std::string& typed)
+{
+    const DictationTokens scriptText = SplitDictation(script);
+    const DictationTokens typedText = SplitDictation(typed);
+    const std::vector<MeaningUnit> s = MeaningUnits(scriptText.tokens);
+    const std::vector<MeaningUnit> t = MeaningUnits(typedText.tokens);
+    const size_t scriptTokens = scriptText.tokens.size();
+    const size_t typedTokens = typedText.tokens.size();
+
+    GradedResult result;
+    result.tail = EncodeUtf8(scriptText.tail);
+    result.scriptWords = static_cast<int>(scriptTokens);
+    const size_t aligned = std::min(t.size(), kMaxAlignmentCells / (s.size() + 1));
+    const std::vector<Step> steps = Aligner(s, t, aligned).Steps();
+
+    // Join the tokens of each unit and of each aligned pair.
+    Groups groups(scriptTokens + typedTokens);
+    const auto joinUnit = [&groups](const MeaningUnit& u, size_t offset) {
+        for (size_t k = u.first; k < u.last; ++k)
+            groups.Join(offset + k, offset + k + 1);
+    };
+    for (const MeaningUnit& u : s)
+        joinUnit(u, 0);
+    for (const MeaningUnit& u : t)
+        joinUnit(u, scriptTokens);
+    size_t i = 0;
+    size_t j = 0;
+    for (const Step step : steps) {
+        if (step != Missing && step != Extra)
+            groups.Join(s[i].first, scriptTokens + t[j].first);
+        i += step == Extra ? 0 : 1;
+        j += step == Missing ? 0 : 1;
+    }
+
+    // Gather the entries in the order the alignment meets them.
+    std::unordered_map<size_t, size_t> entryOf; // group -> entry
+    std::vector<Entry> entries;
+    const auto entryAt = [&](size_t node) -> Entry& {
+        const auto found = entryOf.emplace(groups.Find(node), entries.size());
+        if (found.second)
+            entries.emplace_back();
+        return entries[found.first->second];
+    };
+    const auto addTokens = [](std::vector<size_t>& into, const MeaningUnit& u) {
+        for (size_t k = u.first; k <= u.last; ++k)
+            if (std::find(into.begin(), into.end(), k) == into.end())
+                into.push_back(k);
+    };
+    i = 0;
+    j = 0;
+    for (const Step step : steps) {
+        const size_t node = step == Extra ? scriptTokens + t[j].first : s[i].first;
+        Entry& e = entryAt(node);
+        if (step != Extra)
+            addTokens(e.script, s[i]);
+        if (step != Missing)
+            addTokens(e.typed, t[j]);
+        e.same += step == Same ? 1 : 0;
+        e.slips += step == Slip ? 1 : 0;
+        e.replaced += step == Replace ? 1 : 0;
+        e.missing += step == Missing ? 1 : 0;
+        e.extra += step == Extra ? 1 : 0;
+        i += step == Extra ? 0 : 1;
+        j += step == Missing ? 0 : 1;
+    }
+    for (; j < t.size(); ++j) { // beyond the alignment
+        Entry& e = entryAt(scriptTokens + t[j].first);
+        addTokens(e.typed, t[j]);
+        ++e.extra;
+    }
+
+    for (Entry& e : entries) {
+        std::sort(e.script.begin(), e.script.end());
+        std::sort(e.typed.begin(), e.typed.end());
+        GradedWord word;
+        word.mark = MarkOf(e, scriptText, typedText);
+        if (!e.script.empty()) {
+            word.script = TextOf(scriptText.tokens, e.script);
+            word.gap = EncodeUtf8(scriptText.tokens[e.script.front()].gap);
+        }
+        if (!e.typed.empty())
+            word.typed = TextOf(typedText.tokens, e.typed);
+        Count(result, word.mark,
+              static_cast<int>(word.mark == WordMark::Extra ? e.typed.size() : e.script.size()));
+        result.words.push_back(std::move(word));
+    }
+    if (result.scriptWords > 0) {
+        const int halves =
+            2 * (result.correct + result.equivalent) + result.nearMisses - result.extra;
+        result.score =
+            halves <= 0 ? 0 : (100 * halves + result.scriptWords) / (2 * result.scriptWords);
+    }
+    return result;
+}
+
+std::vector<std::string> DictationWords(const std::string& text)
+{
+    const std::vector<DictationToken> tokens = SplitDictation(text).tokens;
+    std::vector<std::string> words(tokens.size());
+    std::transform(tokens.begin(), tokens.end(), words.begin(),
+                   [](const DictationToken& token) { return EncodeUtf8(token.key); });
+    return words;
+}
+
+const char* MarkName(WordMark mark)
+{
+    switch (mark) {
+    case WordMark::Correct:
+        return "correct";
+    case WordMark::Equivalent:
+        return "equivalent";
+    case WordMark::Near:
+        return "near";
+    case WordMark::Replaced:
+        return "replaced";
+    case WordMark::Missing:
+        return "missing";
+    case WordMark::Extra:
+        break;
+    }
+    return "extra";
+}
+
+std::string GradedDetailJson(const GradedResult& result)
+{
+    std::string extra;
+    for (const GradedWord& word : result.words) {
+        if (word.mark != WordMark::Extra)
+            continue;
+        extra += extra.empty() ? "" : ",";
+        extra += JsonString(word.typed);
+    }
+    return "{\"words\":[" + WordsJson(result, false) + "],\"extra\":[" + extra + "]}";
+}
+
+std::string GradedResultJson(const GradedResult& result)
+{
+    return "{\"score\":" + std::to_string(result.score) + ",\"words\":[" + WordsJson(result, true) +
+           "]}";
 }
 
 std::vector<int> HintLetters(const GradedResult& result, int presses)

@@ -3,35 +3,43 @@
 #include <string>
 #include <vector>
 
-// The graded dictation check: the typed words aligned in order to the
-// script's words, each script word marked correct, near or missing, and the
-// typed words left over marked extra. A pure function of two UTF-8 texts.
+// The graded dictation check: the typed answer aligned in order to the
+// script, each script word marked and the typed words left over marked extra.
+// A pure function of two UTF-8 texts.
 //
-// Words. Both texts are split at whitespace, punctuation and symbols; an
-// apostrophe or hyphen between two letters stays inside the word ("don't",
-// "well-known"), digits are letters ("1990s"), and "&" (or the lesson files'
-// "&amp;") is a word of its own that reads as "and". Words compare in their
-// folded form (TextFolding.h): NFKC, case folded, quotes made straight.
+// Words are the tokens of DictationTokens.h ("$3.50", "e.g.", "don't" are one
+// word each). Before comparison each side becomes meaning units
+// (WordEquivalence.h): "I'm" is "I am", "20" is "twenty", "colour" is
+// "color". The alignment works on units, so one typed word may stand for two
+// script words and two for one; the words joined by it form one entry.
 //
-// Alignment. A word-level edit distance in which a correct word costs 0, a
-// near miss 1, and a missing or an extra word 1 each (so a wrong word, being
-// both, costs 2). A typed word is a near miss of a script word when their
-// character edit distance is 1 for script words of up to 4 characters and at
-// most 2 for longer ones. The cheapest alignment is the one with the highest
-// score; among equals, the one that matches earlier. A script word that
-// appears twice must be typed twice to be correct twice.
+// Alignment. A unit-level edit distance: the same unit costs 0, a slip of it
+// (WordRelation.h) 1, another word in its place 2, a missing unit 2 and an
+// extra unit 1. The cheapest alignment is the one with the highest score;
+// among equals the one that matches earlier, then a missing word before an
+// extra one.
 //
-// Score: (correct + near / 2) / script words, as a whole percentage rounded
-// half up; 0 when the script has no words.
+// Marks, each for an entry (a script word or group and the typed words in
+// its place): correct (written as in the script), equivalent (the same in
+// another form: "I am" for "I'm", "theater" for "theatre"), near (a slip of
+// the same word), replaced (another word or a changed meaning), missing,
+// extra (typed, with nothing in the script).
+//
+// Score, with S the script's words and the counts in words:
+//   score = 100 × max(0, correct + equivalent + near / 2 − extra / 2) / S,
+// a whole percentage rounded half up; 0 when the script has no words. A
+// replaced or missing word gains nothing; an extra word loses half of what a
+// word gains, so a scrambled answer, whose words match out of order as
+// missing and extra, scores far below the same words in order.
 
-enum class WordMark { Correct, Near, Missing, Extra };
+enum class WordMark { Correct, Equivalent, Near, Replaced, Missing, Extra };
 
 struct GradedWord {
     WordMark mark = WordMark::Missing;
-    std::string script; // the script word as written; empty for an extra word
-    std::string typed;  // the typed word as written; empty for a missing word
-    // For a script word: the script's text between the previous word and this
-    // one (punctuation, a space), with runs of whitespace made one space.
+    std::string script; // the script's words as written ("don't", "up to date"); empty for extra
+    std::string typed;  // the typed words as written; empty for missing
+    // The script's text before the entry (punctuation, a space), with runs of
+    // whitespace made one space; empty for extra.
     std::string gap;
 };
 
@@ -39,26 +47,38 @@ struct GradedResult {
     std::vector<GradedWord> words; // in text order; extras stand where they were typed
     std::string tail;              // the script's text after its last word, as `gap`
     int scriptWords = 0;
+    // Script words by mark; correct + equivalent + nearMisses + replaced +
+    // missing = scriptWords. `extra` counts typed words.
     int correct = 0;
+    int equivalent = 0;
     int nearMisses = 0;
+    int replaced = 0;
     int missing = 0;
     int extra = 0;
     int score = 0; // 0 ... 100
 };
 
-// At most this many alignment cells (script words × typed words) are
+// At most this many alignment cells (script units × typed units) are
 // computed; typed words beyond that are extra. Pasting a book into the box
-// thus costs memory in proportion to the script, not to the book.
-constexpr size_t kMaxAlignmentCells = size_t{16} << 20;
+// thus costs time and memory in proportion to the script, not to the book.
+constexpr size_t kMaxAlignmentCells = size_t{1} << 20;
 
 GradedResult GradeDictation(const std::string& script, const std::string& typed);
 
-// The folded words of `text`, in order, as the check compares them.
+// The folded words of `text`, in order, as the check cuts them.
 std::vector<std::string> DictationWords(const std::string& text);
 
+// The mark's name: "correct", "equivalent", "near", "replaced", "missing", "extra".
+const char* MarkName(WordMark mark);
+
 // The result as the practice record stores it:
-// {"words":[{"script":"…","typed":"…","mark":"correct|near|missing"}…],"extra":["…"]}
+// {"words":[{"script":"…","typed":"…","mark":"correct|…|missing"}…],"extra":["…"]}
 std::string GradedDetailJson(const GradedResult& result);
+
+// The result as quillaby-score prints it, one line:
+// {"score":N,"words":[{"script":"…","typed":"…","mark":"…"}…]} with every
+// entry, extras included, in order.
+std::string GradedResultJson(const GradedResult& result);
 
 // How many leading characters of each word the hints reveal after `presses`
 // presses: one more character per press, the first missing word first, then

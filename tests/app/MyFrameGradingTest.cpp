@@ -161,7 +161,7 @@ TEST_F(FrameGrading, ResultViewMarksEachWordAndHintsRevealMissingLetters)
     const wxRichTextAttr extra = StyleAt("banana");
     EXPECT_TRUE(extra.GetTextEffects() & wxTEXT_ATTR_EFFECT_STRIKETHROUGH);
     EXPECT_EQ(extra.GetTextColour(), GradedColours::Extra());
-    EXPECT_TRUE(ViewText().Contains(U8("得点 75 %")));
+    EXPECT_TRUE(ViewText().Contains(U8("得点 67 %"))) << ViewText();
 
     const struct {
         const char* shown;
@@ -178,6 +178,122 @@ TEST_F(FrameGrading, ResultViewMarksEachWordAndHintsRevealMissingLetters)
     EXPECT_FALSE(ViewText().Contains(kBox));
     Send(ID_HINT);
     EXPECT_EQ(Logged(U8("抜けている単語は、もうすべて見えています。")), 2);
+}
+
+// Every character of the view in the default style: plain text colour on
+// the page, no underline, no strike-through, no raised text.
+bool AllDefault(wxRichTextCtrl& view, wxString* where)
+{
+    const wxString text = view.GetValue();
+    for (long at = 0; at < static_cast<long>(text.length()); ++at) {
+        if (text[at] == '\n')
+            continue;
+        wxRichTextAttr style;
+        view.GetStyle(at, style);
+        if (style.GetTextColour() != GradedColours::Text() ||
+            (style.HasBackgroundColour() && style.GetBackgroundColour() != GradedColours::Page()) ||
+            style.GetFontUnderlined() ||
+            (style.GetTextEffects() &
+             (wxTEXT_ATTR_EFFECT_STRIKETHROUGH | wxTEXT_ATTR_EFFECT_SUPERSCRIPT)) != 0) {
+            *where = wxString::Format("%ld in \"%s\"", at, text);
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(FrameGrading, EachResultStartsFromTheDefaultStyle)
+{
+    const char kTrain[] = "The train was late because of the snow.";
+    m_files.AddUtf8Lesson("a", U8(kTrain), U8("雪で電車が遅れた。"));
+    m_frame->OpenLessonFolder(m_files.Folder());
+    const struct {
+        const char* what;
+        const char* first;
+    } firsts[] = {
+        {"near miss first", "Th train was late because of the snow."},
+        {"missing first", "train was late because of the snow."},
+        {"extra first", "Oh the train was late because of the snow."},
+        {"replaced first", "A train was late because of the snow."},
+    };
+    for (const auto& f : firsts) {
+        Grade(f.first);
+        PressEscape();
+        m_frame->m_decttext->ChangeValue(U8(kTrain));
+        PressEnter();
+        ASSERT_TRUE(ViewShown()) << f.what;
+        EXPECT_TRUE(ViewText().Contains(U8("得点 100 %"))) << f.what;
+        wxString where;
+        EXPECT_TRUE(AllDefault(*m_frame->m_gradedView, &where)) << f.what << ": " << where;
+        PressEscape();
+    }
+}
+
+TEST_F(FrameGrading, ReplacedAndEquivalentWordsHaveTheirOwnMarks)
+{
+    m_files.AddUtf8Lesson("a", U8("I'm sure she is a doctor."), U8("彼女はきっと医者だ。"));
+    m_frame->OpenLessonFolder(m_files.Folder());
+    Grade("I am sure he is a doctor");
+    EXPECT_EQ(ViewText().BeforeFirst('\n'), "I am sure he she is a doctor.");
+    EXPECT_TRUE(ViewText().Contains(U8("得点 83 %"))) << ViewText();
+
+    const wxRichTextAttr typed = StyleAt("he ");
+    EXPECT_TRUE(typed.GetTextEffects() & wxTEXT_ATTR_EFFECT_STRIKETHROUGH);
+    EXPECT_EQ(typed.GetTextColour(), GradedColours::Extra());
+    const wxRichTextAttr script = StyleAt("she");
+    EXPECT_EQ(script.GetTextColour(), GradedColours::Replaced());
+    EXPECT_FALSE(script.GetTextEffects() & wxTEXT_ATTR_EFFECT_STRIKETHROUGH);
+
+    // "I am" stands for "I'm": shown as typed, as correct, the script's form on hover.
+    const wxRichTextAttr equivalent = StyleAt("I am");
+    EXPECT_EQ(equivalent.GetTextColour(), GradedColours::Text());
+    EXPECT_FALSE(equivalent.GetFontUnderlined());
+    wxRichTextCtrl& view = *m_frame->m_gradedView;
+    PumpEvents(20);                            // the view lays its text out at its shown size
+    const auto over = [&view](long position) { // the middle of the character
+        wxRect caret;
+        view.GetCaretPositionForIndex(position, caret);
+        return view.GetPhysicalPoint(caret.GetPosition()) + wxPoint(3, caret.height / 2);
+    };
+    const wxPoint overAm = over(2);
+    const wxPoint overSure = over(6);
+    const auto hover = [&view](const wxPoint& at) {
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(at);
+        motion.SetEventObject(&view);
+        view.ProcessWindowEvent(motion);
+        return view.GetToolTipText();
+    };
+    EXPECT_EQ(hover(overAm), "I'm");
+    EXPECT_EQ(hover(overSure), "");
+}
+
+TEST_F(FrameGrading, AVeryLongResultShowsItsStartAndCountsEveryWord)
+{
+    std::string script;
+    for (int i = 0; i < 1000; ++i)
+        script += i % 2 == 0 ? "alpha " : "beta ";
+    m_files.AddUtf8Lesson("a", wxString::FromUTF8(script), U8("長い行"));
+    m_frame->OpenLessonFolder(m_files.Folder());
+    Grade("alpha gamma");
+    const wxString first = ViewText().BeforeFirst('\n');
+    EXPECT_TRUE(first.StartsWith("alpha ")) << first;
+    EXPECT_TRUE(first.Contains(U8("語は表示を省きました"))) << first;
+    EXPECT_TRUE(ViewText().Contains(U8("正解 1・惜しい 0・誤り 1・抜け 998・余分 0")))
+        << ViewText().AfterFirst('\n');
+}
+
+TEST_F(FrameGrading, EnterOnAnEmptyBoxGradesNothing)
+{
+    Open({"a"});
+    EXPECT_TRUE(StatusBecomes("採点の記録なし"));
+    m_frame->m_decttext->ChangeValue(" \u3000 ");
+    PressEnter();
+    EXPECT_FALSE(ViewShown());
+    EXPECT_EQ(Logged(U8("書き取りの欄が空なので、採点するものがありません。")), 1);
+    m_frame->m_decttext->ChangeValue("good morning");
+    PressEnter();
+    EXPECT_TRUE(StatusBecomes("最新 33 %・最高 33 %・1 回")) << Status();
 }
 
 TEST_F(FrameGrading, ResultViewClosesOnEscapeAndWhenAnotherLessonIsCurrent)
@@ -302,6 +418,7 @@ TEST(GradedColours, KeepAContrastOfAtLeast4Point5ToOne)
         {"missing box", GradedColours::MissingBox(), GradedColours::Page()},
         {"hint letters", GradedColours::MissingText(), GradedColours::MissingBox()},
         {"extra", GradedColours::Extra(), GradedColours::Page()},
+        {"replaced", GradedColours::Replaced(), GradedColours::Page()},
     };
     for (const auto& p : pairs)
         EXPECT_GE(ContrastRatio(p.text, p.background), 4.5) << p.what;

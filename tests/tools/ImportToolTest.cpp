@@ -18,54 +18,15 @@
 #include "CWavPara.h"
 #include "SpokenAudio.h"
 #include "TempFolder.h"
+#include "ToolRun.h"
 
 namespace
 {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string errors;
-};
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs quillaby-import with `arguments`; a positive `fileSizeLimit` (bytes)
-// is set in the child, with SIGXFSZ ignored so that a write past it fails
-// as on a full disk instead of killing the program.
 ToolRun RunTool(const std::vector<std::string>& arguments, const TempFolder& logs,
                 long fileSizeLimit = 0)
 {
-    const std::string out = logs / "stdout.txt";
-    const std::string err = logs / "stderr.txt";
-    std::vector<std::string> args = {QUILLABY_IMPORT};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(outFd, STDOUT_FILENO);
-        ::dup2(errFd, STDERR_FILENO);
-        if (fileSizeLimit > 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(fileSizeLimit),
-                               static_cast<rlim_t>(fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int raw = 0;
-    ::waitpid(pid, &raw, 0);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
+    return ::RunTool(QUILLABY_IMPORT, arguments, logs, fileSizeLimit);
 }
 
 // A short talk of three sentences, as WAV and MP3, and its transcript.
