@@ -149,6 +149,16 @@ std::vector<SubtitleCue> TidyCues(std::vector<SubtitleCue> cues)
             same->end = std::max(same->end, cue.end);
             continue;
         }
+        // Captions that roll up show the last line again above the new one:
+        // only the new words are kept. A prefix of one word may be speech
+        // ("Stop." then "Stop. Please."), so it stays.
+        if (!kept.empty()) {
+            const std::string& last = kept.back().text;
+            if (cue.start <= kept.back().end + 0.05 && cue.text.size() > last.size() + 1 &&
+                last.find(' ') != std::string::npos &&
+                cue.text.compare(0, last.size(), last) == 0 && cue.text[last.size()] == ' ')
+                cue.text.erase(0, last.size() + 1);
+        }
         kept.push_back(std::move(cue));
     }
     return kept;

@@ -30,9 +30,12 @@ struct CueSentence {
     std::string translation; // empty when none was paired
 };
 
-// The cues as one script: ordered by start time, and a cue repeating the
-// text of a cue it overlaps (or touches) dropped, as caption files that
-// repeat a line to extend it have them. Cues with empty text are dropped.
+// The cues as one script: ordered by start time; a cue repeating the text of
+// a cue it overlaps (or touches) dropped, as caption files that repeat a line
+// to extend it have them; a cue that begins with the whole text (two words or
+// more) of the cue it touches keeps only what follows, as rolling captions
+// show the last line again above the new one. Cues with empty text are
+// dropped.
 std::vector<SubtitleCue> TidyCues(std::vector<SubtitleCue> cues);
 
 // Joins the cues' text (each cue's text is taken as clean: see CleanCueText)

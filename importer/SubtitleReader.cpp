@@ -117,6 +117,34 @@ std::string RemoveTags(const std::string& text)
     return out;
 }
 
+// The text without ASS drawings: what follows an override block that turns
+// drawing on ("{\p1}") up to one that turns it off ("{\p0}") is shape
+// commands, not words.
+std::string WithoutDrawings(const std::string& text)
+{
+    std::string out;
+    bool drawing = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '{') {
+            if (!drawing)
+                out += text[i];
+            ++i;
+            continue;
+        }
+        std::size_t end = text.find('}', i);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string block = text.substr(i, end - i);
+        for (std::size_t p = block.find("\\p"); p != std::string::npos;
+             p = block.find("\\p", p + 2))
+            if (p + 2 < block.size() && std::isdigit(static_cast<unsigned char>(block[p + 2])))
+                drawing = block[p + 2] != '0';
+        out += block;
+        i = end;
+    }
+    return out;
+}
+
 // Turns ASS's escapes into text: "\N" and "\n" line breaks, "\h" a space.
 std::string UnescapeAss(const std::string& text)
 {
@@ -261,7 +289,7 @@ bool Finish(std::vector<SubtitleCue>& cues, const std::string& path, std::string
 
 std::string CleanCueText(const std::string& text)
 {
-    std::string work = RemoveTags(UnescapeAss(RemoveSpans(text, "{", "}", "")));
+    std::string work = RemoveTags(UnescapeAss(RemoveSpans(WithoutDrawings(text), "{", "}", "")));
     static const char* const kBrackets[][2] = {
         {"[", "]"},
         {"(", ")"},

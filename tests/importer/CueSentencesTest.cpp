@@ -119,6 +119,23 @@ TEST(CueSentences, TidyingOrdersCuesAndDropsRepeatedLines)
     EXPECT_EQ(tidy[3].text, "Second.");
     EXPECT_DOUBLE_EQ(tidy[3].start, 9.0);
 
+    // Rolling captions: each cue shows the last line again above the new one.
+    std::vector<SubtitleCue> rolling = TidyCues({
+        {0.0, 2.0, "we went to"},
+        {2.0, 2.01, "we went to"},
+        {2.01, 4.0, "we went to the river and"},
+        {4.0, 4.01, "the river and"},
+        {4.01, 6.0, "the river and swam."},
+        {6.0, 7.0, "Stop."},
+        {7.0, 8.0, "Stop. Please."},
+    });
+    std::vector<std::string> texts;
+    for (const SubtitleCue& cue : rolling)
+        texts.push_back(cue.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"we went to", "the river and", "swam.", "Stop.",
+                                               "Stop. Please."}));
+    EXPECT_DOUBLE_EQ(rolling[1].start, 2.01);
+
     // Overlapping cues still give sentences whose end is not before their start.
     for (const CueSentence& s : CuesToSentences(tidy, Split))
         EXPECT_LE(s.start, s.end) << s.text;

@@ -76,6 +76,7 @@ TEST(SubtitleReader, CleansCueTextToWhatIsSpoken)
     const Case cases[] = {
         {"{\\i1}Hello{\\i0}\\Nworld", "Hello world"},
         {"{\\pos(10,20)\\c&HFF&}Far\\hand\\nnear", "Far and near"},
+        {"{\\p1}m 0 0 l 100 0 100 100{\\p0}Sign here.", "Sign here."},
         {"<i>Yes</i>, <font color=\"red\">really</font>.", "Yes, really."},
         {"<v Mary Ann>I know.</v>", "I know."},
         {"<00:00:01.500><c>Word</c> by word", "Word by word"},
