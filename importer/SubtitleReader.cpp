@@ -254,6 +254,19 @@ std::string Convert(const std::string& bytes, const char* from, bool& ok)
     return out;
 }
 
+// True when the UTF-8 text holds a hiragana or katakana letter.
+bool HasKana(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        const char32_t c = CodePoint(text, i, length);
+        if (c >= 0x3041 && c <= 0x30FA)
+            return true;
+        i += length;
+    }
+    return false;
+}
+
 std::string FormatOf(const std::string& path)
 {
     const std::string extension = Lower(fs::path(path).extension().string());
@@ -362,9 +375,16 @@ bool SubtitleBytesToUtf8(const std::string& bytes, const std::string& path, std:
         text = checked;
         return true;
     }
+    // Japanese text has kana; bytes that only happen to decode as CP932
+    // (accented letters of an old Western file) do not.
     text = Convert(bytes, "CP932", ok);
-    if (ok) {
+    if (ok && HasKana(text)) {
         encoding = "CP932";
+        return true;
+    }
+    text = Convert(bytes, "WINDOWS-1252", ok);
+    if (ok) {
+        encoding = "Windows-1252";
         return true;
     }
     text.clear();

@@ -21,11 +21,12 @@
 // made single and trimmed. Empty when no letter or digit remains.
 std::string CleanCueText(const std::string& text);
 
-// The text of a subtitle file as UTF-8. Accepted: UTF-8 (with or without a
-// byte-order mark), UTF-16 with a byte-order mark, and Shift_JIS (CP932),
-// which Japanese subtitle files often are; `encoding` names the one found
-// ("UTF-8", "UTF-16LE", "UTF-16BE", "CP932"). False, with `error` set (naming
-// `path`), for anything else.
+// The text of a subtitle file as UTF-8. Accepted, tried in this order: UTF-16
+// with a byte-order mark, UTF-8 (with or without one), Shift_JIS (CP932),
+// which Japanese subtitle files often are, when the text it gives has kana,
+// and Windows-1252, which old English ones often are; `encoding` names the
+// one found ("UTF-16LE", "UTF-16BE", "UTF-8", "CP932", "Windows-1252"), for a
+// note. False, with `error` set (naming `path`), for anything else.
 bool SubtitleBytesToUtf8(const std::string& bytes, const std::string& path, std::string& text,
                          std::string& encoding, std::string& error);
 

@@ -100,13 +100,14 @@ TEST(SubtitleReader, CleansCueTextToWhatIsSpoken)
         EXPECT_EQ(CleanCueText(c.raw), c.clean) << c.raw;
 }
 
-TEST(SubtitleReader, TakesUtf8Utf16AndShiftJisAndRefusesOtherBytes)
+TEST(SubtitleReader, TakesUtf8Utf16ShiftJisAndWestern8BitAndRefusesOtherBytes)
 {
     const std::string hello = "こんにちは";
     struct Case {
         const char* name;
         std::string bytes;
         const char* encoding; // null: refused
+        std::string text = "こんにちは";
     };
     const Case cases[] = {
         {"UTF-8", hello, "UTF-8"},
@@ -116,7 +117,9 @@ TEST(SubtitleReader, TakesUtf8Utf16AndShiftJisAndRefusesOtherBytes)
         {"UTF-16BE", std::string("\xFE\xFF\x30\x53\x30\x93\x30\x6B\x30\x61\x30\x6F", 12),
          "UTF-16BE"},
         {"CP932", "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD", "CP932"},
-        {"neither", "abc\x80\x80\xFF", nullptr},
+        {"neither", "abc\x81 \x81", nullptr},
+        // Also well-formed CP932, but without kana: a Western file.
+        {"Windows-1252", "r\xE9sum\xE9s", "Windows-1252", "résumés"},
         {"UTF-16 cut in a character", std::string("\xFF\xFE\x53\x30\x93", 5), nullptr},
     };
     for (const Case& c : cases) {
@@ -129,7 +132,7 @@ TEST(SubtitleReader, TakesUtf8Utf16AndShiftJisAndRefusesOtherBytes)
         } else {
             ASSERT_TRUE(ok) << error;
             EXPECT_EQ(encoding, c.encoding);
-            EXPECT_EQ(text, hello);
+            EXPECT_EQ(text, c.text);
         }
     }
 }
