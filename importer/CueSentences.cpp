@@ -129,7 +129,41 @@ std::vector<std::string> SplitTranslation(const std::string& text)
     return pieces;
 }
 
+// The time the cues overlap the sentences, all told, when the cues are
+// moved by `shift` seconds.
+double TotalOverlap(const std::vector<CueSentence>& sentences, const std::vector<SubtitleCue>& cues,
+                    double shift)
+{
+    double total = 0.0;
+    for (const SubtitleCue& cue : cues)
+        for (const CueSentence& s : sentences)
+            total += std::max(0.0, std::min(s.end, cue.end + shift) -
+                                       std::max(s.start, cue.start + shift));
+    return total;
+}
+
 } // namespace
+
+double TranslationOffset(const std::vector<CueSentence>& sentences,
+                         const std::vector<SubtitleCue>& translationCues, double reachSeconds)
+{
+    constexpr double kStep = 0.02;
+    double best = 0.0;
+    double bestTotal = TotalOverlap(sentences, translationCues, 0.0);
+    const int steps = static_cast<int>(reachSeconds / kStep + 0.5);
+    // Nearest shifts first; a farther one must overlap 1 % more to win, so
+    // that a plateau keeps the files as they are.
+    for (int k = 1; k <= steps; ++k)
+        for (const int sign : {1, -1}) {
+            const double shift = sign * k * kStep;
+            const double total = TotalOverlap(sentences, translationCues, shift);
+            if (total > bestTotal * 1.01 + 1e-9) {
+                best = shift;
+                bestTotal = total;
+            }
+        }
+    return best;
+}
 
 std::vector<SubtitleCue> TidyCues(std::vector<SubtitleCue> cues)
 {
@@ -234,8 +268,13 @@ int PairTranslations(std::vector<CueSentence>& sentences,
 {
     for (CueSentence& s : sentences)
         s.translation.clear();
-    const std::vector<CueSentence> pieces =
-        CuesToSentences(TidyCues(translationCues), SplitTranslation);
+    std::vector<SubtitleCue> moved = TidyCues(translationCues);
+    const double offset = TranslationOffset(sentences, moved);
+    for (SubtitleCue& cue : moved) {
+        cue.start += offset;
+        cue.end += offset;
+    }
+    const std::vector<CueSentence> pieces = CuesToSentences(moved, SplitTranslation);
     int leftOut = 0;
     for (const CueSentence& piece : pieces) {
         int best = -1;

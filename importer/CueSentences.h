@@ -45,7 +45,15 @@ std::vector<SubtitleCue> TidyCues(std::vector<SubtitleCue> cues);
 std::vector<CueSentence> CuesToSentences(const std::vector<SubtitleCue>& cues,
                                          const SentenceSplitter& split);
 
-// Pairs translation cues with the sentences: each translation cue is cut at
+// How far the translation cues must move (seconds, within `reachSeconds`, in
+// 20 ms steps) to overlap the sentences most: two subtitle files made apart
+// are often offset. 0 unless a move gains more than 1 % of overlap.
+double TranslationOffset(const std::vector<CueSentence>& sentences,
+                         const std::vector<SubtitleCue>& translationCues,
+                         double reachSeconds = 1.0);
+
+// Pairs translation cues with the sentences: the cues are moved by
+// TranslationOffset first; each translation cue is cut at
 // its sentence ends ("。", "？", "！", and ".", "?", "!" before a space) with
 // its time shared out by characters, and each piece goes to the sentence its
 // time overlaps most; a piece overlapping none goes to the nearest sentence

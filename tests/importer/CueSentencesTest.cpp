@@ -197,6 +197,7 @@ TEST(CueSentences, PairsTranslationsByTimeOverlap)
         }
         std::vector<CueSentence> sentences = CuesToSentences(shifted, Split);
         ASSERT_EQ(sentences.size(), expected.size());
+        EXPECT_NEAR(TranslationOffset(sentences, c.japanese), c.englishShift, 0.021);
         EXPECT_EQ(PairTranslations(sentences, c.japanese), c.leftOut);
         for (std::size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(sentences[i].translation, expected[i]) << sentences[i].text;

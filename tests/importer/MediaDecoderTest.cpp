@@ -11,6 +11,7 @@
 #include "SpokenAudio.h"
 #include "SubtitleReader.h"
 #include "TempFolder.h"
+#include "VideoScript.h"
 
 namespace
 {
@@ -581,5 +582,88 @@ TEST_F(MediaDecoderTest, TurnsSubtitlesIntoPlacedSentencesWithTranslations)
         EXPECT_LT(sentences[1].end, sentences[2].start);
         EXPECT_GT(sentences[1].end, spans[1].start + c.shift);
         EXPECT_LT(sentences[2].start, spans[2].end + c.shift);
+    }
+}
+
+// The script of a video with the subtitles chosen as the command line
+// chooses them: files beside it first, then its streams, or as asked.
+TEST_F(MediaDecoderTest, ReadsAVideosScriptFromTheSubtitlesChosen)
+{
+    namespace fs = std::filesystem;
+    const TempFolder& f = *s_folder;
+    fs::create_directories(f / "bare");
+    fs::create_directories(f / "beside");
+    fs::copy_file(f / "talk.mp4", f / "bare/talk.mp4");
+    fs::copy_file(f / "talk.mp4", f / "beside/talk.mp4");
+    fs::copy_file(f / "shifted.en.srt", f / "beside/talk.en.srt");
+    fs::copy_file(f / "talk.ja.srt", f / "beside/talk.ja.srt");
+    const auto split = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '.' && (i + 1 == text.size() || text[i + 1] == ' ')) {
+                out.push_back(text.substr(start, i + 1 - start));
+                start = i + 2;
+            }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string video;
+        SubtitleChoice script;
+        SubtitleChoice translation;
+        const char* scriptFrom; // the end of its source, or the error's words
+        const char* translationFrom;
+        double start; // of the first sentence
+    };
+    const double first = s_talk.sentences[0].start;
+    const Case cases[] = {
+        {"streams", f / "bare/talk.mp4", {{}, -1, "en"}, {{}, -1, "ja"}, "#2", "#3", first},
+        {"files beside",
+         f / "beside/talk.mp4",
+         {{}, -1, "en"},
+         {{}, -1, "ja"},
+         "talk.en.srt",
+         "talk.ja.srt",
+         first + 0.4},
+        {"as asked",
+         f / "beside/talk.mp4",
+         {{}, 2, "en"},
+         {f / "talk.ja.srt", -1, "ja"},
+         "#2",
+         "talk.ja.srt",
+         first},
+        {"no translation", f / "bare/talk.mp4", {{}, -1, "en"}, {{}, -1, "fr"}, "#2", "", first},
+        {"no English", f / "bare/talk.mp4", {{}, -1, "fr"}, {{}, -1, "ja"}, "言語 fr", "", 0},
+        {"no subtitles", f / "silent.mp4", {{}, -1, "en"}, {{}, -1, "ja"}, "見つかりません", "", 0},
+        {"picture subtitles", f / "talk.mkv", {{}, 5, "en"}, {{}, -1, "ja"}, "画像の字幕", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoScriptRequest request;
+        request.video = c.video;
+        request.script = c.script;
+        request.translation = c.translation;
+        request.split = split;
+        request.audioStartSeconds = 0.25;
+        const VideoScript script = ReadVideoScript(request);
+        const std::string from = c.scriptFrom;
+        if (c.start == 0) {
+            EXPECT_FALSE(script.ok);
+            EXPECT_TRUE(script.sentences.empty());
+            EXPECT_NE(script.error.find(from), std::string::npos) << script.error;
+            continue;
+        }
+        ASSERT_TRUE(script.ok) << script.error;
+        EXPECT_EQ(script.scriptSource.substr(script.scriptSource.size() - from.size()), from);
+        const std::string translationFrom = c.translationFrom;
+        ASSERT_GE(script.translationSource.size(), translationFrom.size());
+        EXPECT_EQ(script.translationSource.substr(script.translationSource.size() -
+                                                  translationFrom.size()),
+                  translationFrom);
+        ASSERT_EQ(script.sentences.size(), kSentences.size());
+        EXPECT_EQ(script.sentences[2].text, kSentences[2]);
+        EXPECT_EQ(script.sentences[2].translation, translationFrom.empty() ? "" : "待とう。");
+        EXPECT_NEAR(script.sentences[0].start, c.start - 0.25, 0.011);
     }
 }
