@@ -93,6 +93,19 @@ double Lag(const std::vector<float>& decoded, const std::vector<float>& source, 
     return best / double(rate);
 }
 
+// The talk's sentences: cut after every full stop.
+std::vector<std::string> SplitAtFullStops(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '.' && (i + 1 == text.size() || text[i + 1] == ' ')) {
+            out.push_back(text.substr(start, i + 1 - start));
+            start = i + 2;
+        }
+    return out;
+}
+
 // The media every test reads, made once: a talk spoken by espeak-ng in two
 // cues per sentence, its English and Japanese subtitles, and videos of it.
 class MediaDecoderTest : public ::testing::Test
@@ -538,16 +551,6 @@ TEST_F(MediaDecoderTest, ReadsTextSubtitleStreamsAndRefusesPictures)
 TEST_F(MediaDecoderTest, TurnsSubtitlesIntoPlacedSentencesWithTranslations)
 {
     const TempFolder& f = *s_folder;
-    const auto split = [](const std::string& text) {
-        std::vector<std::string> out;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '.' && (i + 1 == text.size() || text[i + 1] == ' ')) {
-                out.push_back(text.substr(start, i + 1 - start));
-                start = i + 2;
-            }
-        return out;
-    };
     std::vector<SubtitleCue> japanese;
     std::string error;
     ASSERT_TRUE(ReadSubtitleStream(f / "talk.mkv", 4, japanese, error)) << error;
@@ -563,7 +566,7 @@ TEST_F(MediaDecoderTest, TurnsSubtitlesIntoPlacedSentencesWithTranslations)
         const bool read = c.shift == 0.0 ? ReadSubtitleStream(f / "talk.mp4", 2, english, error)
                                          : ReadSubtitleFile(f / c.name, english, error);
         ASSERT_TRUE(read) << error;
-        std::vector<CueSentence> sentences = CuesToSentences(TidyCues(english), split);
+        std::vector<CueSentence> sentences = CuesToSentences(TidyCues(english), SplitAtFullStops);
         ASSERT_EQ(sentences.size(), kSentences.size());
         EXPECT_EQ(PairTranslations(sentences, japanese), 0);
         for (std::size_t i = 0; i < sentences.size(); ++i) {
@@ -597,16 +600,6 @@ TEST_F(MediaDecoderTest, ReadsAVideosScriptFromTheSubtitlesChosen)
     fs::copy_file(f / "talk.mp4", f / "beside/talk.mp4");
     fs::copy_file(f / "shifted.en.srt", f / "beside/talk.en.srt");
     fs::copy_file(f / "talk.ja.srt", f / "beside/talk.ja.srt");
-    const auto split = [](const std::string& text) {
-        std::vector<std::string> out;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '.' && (i + 1 == text.size() || text[i + 1] == ' ')) {
-                out.push_back(text.substr(start, i + 1 - start));
-                start = i + 2;
-            }
-        return out;
-    };
     struct Case {
         const char* name;
         std::string video;
@@ -644,7 +637,7 @@ TEST_F(MediaDecoderTest, ReadsAVideosScriptFromTheSubtitlesChosen)
         request.video = c.video;
         request.script = c.script;
         request.translation = c.translation;
-        request.split = split;
+        request.split = SplitAtFullStops;
         request.audioStartSeconds = 0.25;
         const VideoScript script = ReadVideoScript(request);
         const std::string from = c.scriptFrom;
