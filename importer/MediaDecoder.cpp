@@ -4,10 +4,12 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -90,10 +92,19 @@ std::string PlainFileProblem(const std::string& path)
     return {};
 }
 
+// FFmpeg's own log lines would reach the terminal or the log unasked; what
+// goes wrong reaches the learner as our message instead.
+void QuietLibraries()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
 // Opens a media file and reads its stream information. `cancel` (may point
 // to an empty function) is polled while FFmpeg waits.
 FormatPtr OpenFormat(const std::string& path, const MediaCancel* cancel, std::string& error)
 {
+    QuietLibraries();
     error = PlainFileProblem(path);
     if (!error.empty())
         return nullptr;
@@ -616,6 +627,7 @@ bool DecodeSubtitleText(const std::string& utf8, const std::string& format, cons
                         std::vector<SubtitleCue>& cues, std::string& error)
 {
     cues.clear();
+    QuietLibraries();
     const AVInputFormat* input = av_find_input_format(format.c_str());
     if (input == nullptr) {
         error = importtext::Quoted(path) + "の字幕形式 " + format + " は読めません。";
