@@ -37,11 +37,18 @@ struct LessonRecord {
 // once per kind of trouble until an operation succeeds again:
 //   - a file that is not a database, or a damaged one, is moved aside (to its
 //     name + ".corrupt-" + the time) and a fresh one is started;
+//   - so is a database that another program made: one whose application id
+//     (kApplicationId, set on every record) is another's, or, without one,
+//     whose tables are not the record's. It is never written;
 //   - a file another program keeps locked longer than the busy timeout is left
 //     alone; the operation fails and the next one tries again;
-//   - a folder or file that cannot be written, or a record made by a newer
-//     program, is left alone and nothing more is tried until the store is made
-//     again.
+//   - a full disk is named as such, with the folder; the next attempt tries
+//     again;
+//   - a folder or file that cannot be written is left alone: the record is
+//     then only read (past results still show) and nothing more is written
+//     until the store is made again;
+//   - a record made by a newer program is left alone and nothing more is
+//     tried until the store is made again.
 // Every value reaches SQL as a bound parameter. Not thread-safe: one thread
 // uses a store (see HistoryRecorder).
 class HistoryStore
@@ -49,6 +56,8 @@ class HistoryStore
 public:
     // The schema this program writes; older records are migrated on opening.
     static constexpr int kSchemaVersion = 1;
+    // SQLite's application_id of the record: "Qlby".
+    static constexpr int kApplicationId = 0x516c6279;
 
     explicit HistoryStore(std::string path, int busyTimeoutMs = 2000);
     ~HistoryStore();
@@ -72,24 +81,26 @@ public:
     std::string TakeProblem();
 
 private:
-    enum class Trouble { None, Corrupt, Busy, Unwritable, Newer, Other };
+    enum class Trouble { None, Corrupt, Foreign, Busy, Full, Unwritable, Newer, Other };
 
-    template <typename Operation> bool Run(Operation&& operation);
+    template <typename Operation> bool Run(bool writes, Operation&& operation);
     // The rows `sql` gives with `values` bound to ?1, ?2, ..., each made a
     // Row by `readRow`; nothing when the record cannot be read.
     template <typename Row, typename ReadRow, typename... Values>
     std::optional<std::vector<Row>> Rows(const char* sql, ReadRow readRow, const Values&... values);
     int Open();
     int Migrate();
+    int CheckOwner();
     void Close();
-    bool MoveAside();
+    bool MoveAside(bool foreign);
     void Report(Trouble trouble, const std::string& message);
-    void Fail(int code);
+    void Fail(int code, int systemError);
 
     std::string m_path;
     int m_busyTimeoutMs;
     sqlite3* m_db = nullptr;
     bool m_disabled = false;
+    bool m_readOnly = false; // the file cannot be written: it is only read
     Trouble m_reported = Trouble::None;
     std::string m_problem;
 };

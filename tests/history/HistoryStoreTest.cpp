@@ -1,8 +1,13 @@
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <map>
 #include <memory>
+#include <sched.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -21,6 +26,8 @@ extern char** environ;
 
 namespace
 {
+
+int WaitFor(pid_t pid);
 
 // A second connection to the record, as another program would have.
 class Connection
@@ -121,6 +128,206 @@ TEST(HistoryStore, ADamagedFileIsMovedAsideAndAFreshOneWorks)
     EXPECT_EQ(ReadBytes(aside[0]), garbage);
     EXPECT_EQ(store.Lesson("/lessons", "x", "dictation")->attempts, 1);
     EXPECT_EQ(store.TakeProblem(), "");
+}
+
+// The files at the record's path moved aside to <name>.corrupt-<time>.
+std::vector<std::filesystem::path> MovedAside(const std::filesystem::path& db)
+{
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(db.parent_path()))
+        if (entry.path().filename().string().rfind(db.filename().string() + ".corrupt-", 0) == 0)
+            aside.push_back(entry.path());
+    return aside;
+}
+
+TEST(HistoryStore, AStoreThatIsNotTheRecordIsMovedAsideUnwritten)
+{
+    const std::string ours = std::to_string(HistoryStore::kApplicationId);
+    const struct Case {
+        const char* what;
+        const char* sql; // makes the file at the record's path
+        bool movedAside;
+    } cases[] = {
+        {"another program's id", "CREATE TABLE notes (x); PRAGMA application_id = 1234", true},
+        {"another id over the record's own table",
+         "CREATE TABLE attempts (id INTEGER PRIMARY KEY, lesson_folder, lesson_name, checked_at,"
+         " kind, score, typed, detail); PRAGMA user_version = 1; PRAGMA application_id = 7",
+         true},
+        {"no id, other tables", "CREATE TABLE bookmarks (url TEXT, title TEXT)", true},
+        {"no id, a table named attempts of other columns",
+         "CREATE TABLE attempts (x, y); PRAGMA user_version = 1", true},
+        {"a record from before the id",
+         "CREATE TABLE attempts (id INTEGER PRIMARY KEY, lesson_folder TEXT NOT NULL,"
+         " lesson_name TEXT NOT NULL, checked_at TEXT NOT NULL, kind TEXT NOT NULL,"
+         " score REAL NOT NULL, typed TEXT NOT NULL, detail TEXT NOT NULL);"
+         " INSERT INTO attempts VALUES (1, '/lessons', 'x', '2024-05-01T09:00:00.000Z',"
+         " 'dictation', 60, '', '{}'); PRAGMA user_version = 1",
+         false},
+        {"an empty file", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HistoryFolder folder;
+        const std::filesystem::path db = folder.DatabasePath();
+        std::filesystem::create_directories(db.parent_path());
+        WriteBytes(db, "");
+        if (*c.sql != 0) {
+            ASSERT_EQ(Connection(db.string()).Exec(c.sql), SQLITE_OK);
+        }
+        const std::string before = ReadBytes(db);
+
+        HistoryStore store(db.string());
+        ASSERT_TRUE(store.Record(MakeAttempt("x", 80, "2024-05-02T09:00:00.000Z")));
+        const std::string problem = store.TakeProblem();
+        const std::vector<std::filesystem::path> aside = MovedAside(db);
+        if (c.movedAside) {
+            ASSERT_EQ(aside.size(), 1u) << problem;
+            EXPECT_EQ(ReadBytes(aside[0]), before) << "the other program's file was written";
+            EXPECT_NE(problem.find(aside[0].string()), std::string::npos) << problem;
+            EXPECT_EQ(problem.find('\n'), std::string::npos) << "one line: " << problem;
+            EXPECT_EQ(store.Lesson("/lessons", "x", "dictation")->attempts, 1);
+        } else {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(problem, "");
+        }
+        const Connection check(db.string());
+        EXPECT_EQ(check.Value("PRAGMA application_id"), ours);
+        EXPECT_EQ(store.TakeProblem(), "");
+    }
+}
+
+// Runs `work` in a child process and returns what it returns: empty when
+// all went well, "skip: ..." when the machine cannot set the scene up.
+std::string InChild(const std::function<std::string()>& work)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        const std::string said = work();
+        if (::write(pipeEnds[1], said.data(), said.size()) < 0)
+            ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    ::close(pipeEnds[0]);
+    const int status = WaitFor(pid);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child ended with status " + std::to_string(status) + ": " + said;
+    return said;
+}
+
+// What went wrong with `store`'s readings of the record made by the tests
+// below (2 attempts at "x"), or empty.
+std::string ReadsTwoAttempts(HistoryStore& store)
+{
+    const auto lesson = store.Lesson("/lessons", "x", "dictation");
+    if (!lesson || lesson->attempts != 2)
+        return "the lesson's record is not shown: " + store.TakeProblem();
+    const auto attempts = store.Attempts("/lessons");
+    if (!attempts || attempts->size() != 2)
+        return "the attempts are not listed: " + store.TakeProblem();
+    return std::string();
+}
+
+TEST(HistoryStore, AReadOnlyRecordStillShowsPastResults)
+{
+    const struct Case {
+        const char* what;
+        std::filesystem::perms folder;
+        std::filesystem::perms file;
+    } cases[] = {
+        {"a read-only file", std::filesystem::perms::all, std::filesystem::perms(0444)},
+        {"a read-only folder", std::filesystem::perms(0555), std::filesystem::perms(0666)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HistoryFolder folder;
+        const std::filesystem::path db = folder.DatabasePath();
+        {
+            HistoryStore store(db.string());
+            ASSERT_TRUE(store.Record(MakeAttempt("x", 50, "2024-05-01T09:00:00.000Z")));
+            ASSERT_TRUE(store.Record(MakeAttempt("x", 70, "2024-05-01T09:10:00.000Z")));
+        }
+        std::filesystem::permissions(folder.Root(), std::filesystem::perms(0755));
+        std::filesystem::permissions(db, c.file);
+        std::filesystem::permissions(db.parent_path(), c.folder);
+        // Root writes anything: the learner here is a user without rights.
+        const std::string said = InChild([&]() -> std::string {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                return "skip: cannot become another user";
+            HistoryStore store(db.string());
+            if (store.Record(MakeAttempt("x", 90, IsoUtcNow())))
+                return "recorded into a read-only record";
+            const std::string problem = store.TakeProblem();
+            if (problem.find("書き込めません") == std::string::npos)
+                return "no clear message: " + problem;
+            if (std::string wrong = ReadsTwoAttempts(store); !wrong.empty())
+                return wrong;
+            if (store.Record(MakeAttempt("x", 90, IsoUtcNow())) || store.TakeProblem() != "")
+                return "the second attempt was tried or reported again";
+            return ReadsTwoAttempts(store);
+        });
+        std::filesystem::permissions(db.parent_path(), std::filesystem::perms::all);
+        if (said.rfind("skip:", 0) == 0)
+            GTEST_SKIP() << said;
+        EXPECT_EQ(said, "");
+        EXPECT_TRUE(MovedAside(db).empty());
+    }
+}
+
+// Fills the file system of `folder` to the last byte.
+void FillUp(const std::filesystem::path& folder)
+{
+    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+}
+
+TEST(HistoryStore, AFullDiskIsNamedWithTheFolder)
+{
+    HistoryFolder folder;
+    const std::filesystem::path db = folder.DatabasePath();
+    const std::string said = InChild([&]() -> std::string {
+        // A small file system of this process's own, mounted over the folder.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.Root().c_str(), "tmpfs", 0, "size=256k") != 0)
+            return std::string("skip: cannot mount a small file system: ") + std::strerror(errno);
+        HistoryStore store(db.string());
+        if (!store.Record(MakeAttempt("x", 50, "2024-05-01T09:00:00.000Z")))
+            return "the first attempt was not recorded: " + store.TakeProblem();
+        FillUp(db.parent_path());
+        Attempt big = MakeAttempt("x", 60, IsoUtcNow());
+        big.typed.assign(64 * 1024, 'a');
+        if (store.Record(big))
+            return "recorded on a full disk";
+        const std::string problem = store.TakeProblem();
+        if (problem.find("ディスクがいっぱい") == std::string::npos ||
+            problem.find(db.parent_path().string()) == std::string::npos)
+            return "the full disk is not named with the folder: " + problem;
+        // Room made again: the next attempt is recorded.
+        std::filesystem::remove(db.parent_path() / "filler");
+        if (!store.Record(MakeAttempt("x", 70, IsoUtcNow())))
+            return "not recorded once there was room: " + store.TakeProblem();
+        const auto lesson = store.Lesson("/lessons", "x", "dictation");
+        if (!lesson || lesson->attempts != 2)
+            return "an attempt reported as saved was lost";
+        return std::string();
+    });
+    if (said.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << said;
+    EXPECT_EQ(said, "");
 }
 
 TEST(HistoryStore, ALockedFileIsLeftAloneAndReportedOncePerSpell)
