@@ -24,6 +24,9 @@ public:
     // The folder for the learner's data, $XDG_DATA_HOME/quillaby (not created here).
     static wxString DataFolder();
 
+    // How many recorded attempts each lesson keeps (AttemptStore; 0: all).
+    static constexpr const char* kKeptAttemptsKey = "/Shadowing/KeptAttempts";
+
     long ReadLong(const wxString& key, long fallback) const;
     wxString ReadString(const wxString& key, const wxString& fallback) const;
     void WriteLong(const wxString& key, long value);

@@ -1,13 +1,8 @@
-#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <functional>
 #include <map>
 #include <memory>
-#include <sched.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -26,8 +21,6 @@ extern char** environ;
 
 namespace
 {
-
-int WaitFor(pid_t pid);
 
 // A second connection to the record, as another program would have.
 class Connection
@@ -196,33 +189,6 @@ TEST(HistoryStore, AStoreThatIsNotTheRecordIsMovedAsideUnwritten)
     }
 }
 
-// Runs `work` in a child process and returns what it returns: empty when
-// all went well, "skip: ..." when the machine cannot set the scene up.
-std::string InChild(const std::function<std::string()>& work)
-{
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeEnds[0]);
-        const std::string said = work();
-        if (::write(pipeEnds[1], said.data(), said.size()) < 0)
-            ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<size_t>(n));
-    ::close(pipeEnds[0]);
-    const int status = WaitFor(pid);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the child ended with status " + std::to_string(status) + ": " + said;
-    return said;
-}
-
 // What went wrong with `store`'s readings of the record made by the tests
 // below (2 attempts at "x"), or empty.
 std::string ReadsTwoAttempts(HistoryStore& store)
@@ -282,28 +248,13 @@ TEST(HistoryStore, AReadOnlyRecordStillShowsPastResults)
     }
 }
 
-// Fills the file system of `folder` to the last byte.
-void FillUp(const std::filesystem::path& folder)
-{
-    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
-    const std::string block(4096, 'f');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    while (::write(fd, block.data(), 1) > 0) {
-    }
-    ::close(fd);
-}
-
 TEST(HistoryStore, AFullDiskIsNamedWithTheFolder)
 {
     HistoryFolder folder;
     const std::filesystem::path db = folder.DatabasePath();
     const std::string said = InChild([&]() -> std::string {
-        // A small file system of this process's own, mounted over the folder.
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", folder.Root().c_str(), "tmpfs", 0, "size=256k") != 0)
-            return std::string("skip: cannot mount a small file system: ") + std::strerror(errno);
+        if (std::string cannot = MountSmallFileSystem(folder.Root()); !cannot.empty())
+            return cannot;
         HistoryStore store(db.string());
         if (!store.Record(MakeAttempt("x", 50, "2024-05-01T09:00:00.000Z")))
             return "the first attempt was not recorded: " + store.TakeProblem();
@@ -410,13 +361,6 @@ pid_t StartHelper(const std::string& db, int count, const std::string& name, con
     if (posix_spawn(&pid, QUILLABY_RECORD_HELPER, nullptr, nullptr, args.data(), environ) != 0)
         return -1;
     return pid;
-}
-
-int WaitFor(pid_t pid)
-{
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
 }
 
 TEST(HistoryProcesses, AnAttemptSurvivesTheProgramBeingKilledRightAfter)
