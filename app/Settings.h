@@ -1,16 +1,21 @@
 #pragma once
 
-#include <memory>
+#include <map>
+#include <set>
 
 #include <wx/string.h>
 
-class wxFileConfig;
-
 // The program's settings, kept between runs in one file,
-// $XDG_CONFIG_HOME/quillaby/settings.ini (~/.config/quillaby/settings.ini).
-// Keys are paths such as "/Playback/Speed". A file that cannot be read or is
-// not a settings file is moved aside (to the same name + ".corrupt") and the
-// defaults are used; Problem() then says what happened, once, for the log.
+// $XDG_CONFIG_HOME/quillaby/settings.ini (~/.config/quillaby/settings.ini):
+// lines of [Group] and Key=value. Keys are paths such as "/Playback/Speed".
+// Every value reads back as it was written: backslash, quote and control
+// characters are escaped (\\ \" \n \r \t \xHH) and a value with a space at
+// either end is quoted. A file that cannot be read or is not a settings file
+// is moved aside (to the same name + ".corrupt") and the defaults are used;
+// Problem() then says what happened, once, for the log.
+//
+// Several instances share the file: Flush reads it again and writes back
+// only the values this instance changed, over what the others saved.
 class Settings
 {
 public:
@@ -32,8 +37,9 @@ public:
     void WriteLong(const wxString& key, long value);
     void WriteString(const wxString& key, const wxString& value);
 
-    // Writes the file (atomically, through a temporary file). False, with
-    // Problem() set, when it cannot be written.
+    // Writes the values changed since the last Flush into the file as it is
+    // now (atomically, through a temporary file). False, with Problem() set,
+    // when it cannot be written.
     bool Flush();
 
     const wxString& Path() const { return m_path; }
@@ -41,7 +47,10 @@ public:
     wxString TakeProblem();
 
 private:
+    void Write(const wxString& key, const wxString& value);
+
     wxString m_path;
     wxString m_problem;
-    std::unique_ptr<wxFileConfig> m_config;
+    std::map<wxString, wxString> m_values;
+    std::set<wxString> m_changed;
 };
