@@ -123,55 +123,6 @@ wxString Unescape(const wxString& raw)
     return out;
 }
 
-// The settings in `text`, by full key. A settings file is UTF-8 text of
-// blank lines, comments, [groups] and key=value lines; false when it holds
-// anything else, which is not ours to interpret.
-bool ParseSettings(const wxString& text, std::map<wxString, wxString>& values)
-{
-    wxString group;
-    wxStringTokenizer lines(text, "\n", wxTOKEN_RET_EMPTY_ALL);
-    while (lines.HasMoreTokens()) {
-        wxString line = lines.GetNextToken();
-        line.Trim(false);
-        // Only spaces, tabs and the line's own end are layout; any other
-        // character belongs to the value.
-        while (!line.empty() && (line.Last() == ' ' || line.Last() == '\t' || line.Last() == '\r'))
-            line.RemoveLast();
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
-        if (line[0] == '[' && line.EndsWith("]")) {
-            group = line.Mid(1, line.length() - 2).Trim().Trim(false);
-            continue;
-        }
-        const int equals = line.Find('=');
-        if (equals <= 0)
-            return false;
-        const wxString name = line.Left(static_cast<size_t>(equals)).Trim();
-        wxString raw = line.Mid(static_cast<size_t>(equals) + 1);
-        raw.Trim(false);
-        values[FullKey(group.empty() ? name : group + "/" + name)] = Unescape(raw);
-    }
-    return true;
-}
-
-// The file's text for `values`: the keys directly under "/" first, then each
-// group in order.
-wxString SettingsText(const std::map<wxString, wxString>& values)
-{
-    std::map<wxString, wxString> groups; // group -> its lines
-    for (const auto& [key, value] : values) {
-        const wxString group = key.BeforeLast('/').Mid(1);
-        groups[group] += key.AfterLast('/') + "=" + Escape(value) + "\n";
-    }
-    wxString text;
-    for (const auto& [group, lines] : groups) {
-        if (!group.empty())
-            text += (text.empty() ? "[" : "\n[") + group + "]\n";
-        text += lines;
-    }
-    return text;
-}
-
 // Reads the whole file; false when it exists but cannot be read or decoded.
 bool ReadSettingsText(const wxString& path, wxString& text, wxString& why)
 {
@@ -350,4 +301,48 @@ wxString Settings::TakeProblem()
     wxString problem;
     problem.swap(m_problem);
     return problem;
+}
+
+bool ParseSettings(const wxString& text, std::map<wxString, wxString>& values)
+{
+    wxString group;
+    wxStringTokenizer lines(text, "\n", wxTOKEN_RET_EMPTY_ALL);
+    while (lines.HasMoreTokens()) {
+        wxString line = lines.GetNextToken();
+        line.Trim(false);
+        // Only spaces, tabs and the line's own end are layout; any other
+        // character belongs to the value.
+        while (!line.empty() && (line.Last() == ' ' || line.Last() == '\t' || line.Last() == '\r'))
+            line.RemoveLast();
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line[0] == '[' && line.EndsWith("]")) {
+            group = line.Mid(1, line.length() - 2).Trim().Trim(false);
+            continue;
+        }
+        const int equals = line.Find('=');
+        if (equals <= 0)
+            return false;
+        const wxString name = line.Left(static_cast<size_t>(equals)).Trim();
+        wxString raw = line.Mid(static_cast<size_t>(equals) + 1);
+        raw.Trim(false);
+        values[FullKey(group.empty() ? name : group + "/" + name)] = Unescape(raw);
+    }
+    return true;
+}
+
+wxString SettingsText(const std::map<wxString, wxString>& values)
+{
+    std::map<wxString, wxString> groups; // group -> its lines
+    for (const auto& [key, value] : values) {
+        const wxString group = key.BeforeLast('/').Mid(1);
+        groups[group] += key.AfterLast('/') + "=" + Escape(value) + "\n";
+    }
+    wxString text;
+    for (const auto& [group, lines] : groups) {
+        if (!group.empty())
+            text += (text.empty() ? "[" : "\n[") + group + "]\n";
+        text += lines;
+    }
+    return text;
 }

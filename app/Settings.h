@@ -54,3 +54,13 @@ private:
     std::map<wxString, wxString> m_values;
     std::set<wxString> m_changed;
 };
+
+// The settings in `text` (a settings file's content), by full key ("/Group/Name").
+// A settings file is UTF-8 text of blank lines, comments, [groups] and
+// key=value lines; false when it holds anything else, which is not ours to
+// interpret.
+bool ParseSettings(const wxString& text, std::map<wxString, wxString>& values);
+
+// The settings file's text for `values`: the keys directly under "/" first,
+// then each group in order. ParseSettings reads it back to `values`.
+wxString SettingsText(const std::map<wxString, wxString>& values);
