@@ -61,6 +61,7 @@ public:
                                  SQLITE_TRANSIENT);
     }
     int Bind(int index, double value) { return sqlite3_bind_double(m_statement, index, value); }
+    int Bind(int index, int value) { return sqlite3_bind_int(m_statement, index, value); }
 
     int Step() { return sqlite3_step(m_statement); }
 
@@ -491,23 +492,64 @@ std::optional<std::vector<LessonRecord>> HistoryStore::Lessons(const std::string
         ReadLessonRecord, folder, kind);
 }
 
+namespace
+{
+
+const char kAttemptsSql[] =
+    "SELECT lesson_folder, lesson_name, checked_at, kind, score, typed, detail"
+    " FROM attempts WHERE lesson_folder = ?1 ORDER BY checked_at, id";
+
+Attempt ReadAttempt(const Statement& row)
+{
+    Attempt attempt;
+    attempt.lessonFolder = row.Text(0);
+    attempt.lessonName = row.Text(1);
+    attempt.checkedAt = row.Text(2);
+    attempt.kind = row.Text(3);
+    attempt.score = row.Real(4);
+    attempt.typed = row.Text(5);
+    attempt.detail = row.Text(6);
+    return attempt;
+}
+
+} // namespace
+
 std::optional<std::vector<Attempt>> HistoryStore::Attempts(const std::string& folder)
 {
-    return Rows<Attempt>(
-        "SELECT lesson_folder, lesson_name, checked_at, kind, score, typed, detail"
-        " FROM attempts WHERE lesson_folder = ?1 ORDER BY checked_at, id",
-        [](const Statement& row) {
-            Attempt attempt;
-            attempt.lessonFolder = row.Text(0);
-            attempt.lessonName = row.Text(1);
-            attempt.checkedAt = row.Text(2);
-            attempt.kind = row.Text(3);
-            attempt.score = row.Real(4);
-            attempt.typed = row.Text(5);
-            attempt.detail = row.Text(6);
-            return attempt;
-        },
-        folder);
+    return Rows<Attempt>(kAttemptsSql, ReadAttempt, folder);
+}
+
+std::optional<std::vector<LessonRecord>> HistoryStore::LessonsAfter(const std::string& folder,
+                                                                    const std::string& kind,
+                                                                    const std::string& afterName,
+                                                                    int limit)
+{
+    return Rows<LessonRecord>(
+        "SELECT lesson_name, COUNT(*), MAX(score), MAX(checked_at),"
+        " (SELECT score FROM attempts AS b WHERE b.lesson_folder = ?1 AND b.kind = ?2"
+        "  AND b.lesson_name = a.lesson_name ORDER BY checked_at DESC, id DESC LIMIT 1)"
+        " FROM attempts AS a WHERE lesson_folder = ?1 AND kind = ?2 AND lesson_name > ?3"
+        " GROUP BY lesson_name ORDER BY lesson_name LIMIT ?4",
+        ReadLessonRecord, folder, kind, afterName, limit);
+}
+
+bool HistoryStore::EachAttempt(const std::string& folder,
+                               const std::function<bool(const Attempt&)>& take)
+{
+    bool handedAll = true;
+    const bool read = Run(false, [&] {
+        Statement query(m_db, kAttemptsSql);
+        int rc = BindAll(query, folder);
+        while (rc == SQLITE_OK && (rc = query.Step()) == SQLITE_ROW) {
+            rc = SQLITE_OK;
+            if (!take(ReadAttempt(query))) {
+                handedAll = false;
+                return SQLITE_OK;
+            }
+        }
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    });
+    return read && handedAll;
 }
 
 std::string IsoUtcTime(long long millisecondsSinceEpoch)

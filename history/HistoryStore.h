@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,17 @@ public:
                                                      const std::string& kind);
     // Every attempt in `folder`, oldest first.
     std::optional<std::vector<Attempt>> Attempts(const std::string& folder);
+
+    // One page of Lessons: at most `limit` lessons named after `afterName`
+    // (byte order; empty: from the first). The next page starts after the
+    // last name of this one; a page shorter than `limit` is the last.
+    std::optional<std::vector<LessonRecord>> LessonsAfter(const std::string& folder,
+                                                          const std::string& kind,
+                                                          const std::string& afterName, int limit);
+    // Hands every attempt in `folder`, oldest first, to `take` one at a
+    // time without keeping them; `take` returns false to stop. False when the
+    // record cannot be read.
+    bool EachAttempt(const std::string& folder, const std::function<bool(const Attempt&)>& take);
 
     const std::string& Path() const { return m_path; }
     // What went wrong since the last call, as one line for the log, or empty; clears it.

@@ -330,6 +330,56 @@ TEST(HistoryStore, ARecordFromANewerProgramIsLeftAlone)
     EXPECT_EQ(check.Value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'attempts'"), "0");
 }
 
+// The record dialog's pages and its export read the same as the whole
+// queries they stand for.
+TEST(HistoryStore, PagesAndTheStreamedExportMatchTheWholeRecord)
+{
+    HistoryFolder folder;
+    HistoryStore store(folder.DatabasePath());
+    const char* names[] = {"b", "a", "lesson10", "lesson2", "c,d", "\"q\"", "z", "a"};
+    int minute = 0;
+    for (const char* name : names)
+        for (int i = 0; i < 2; ++i) {
+            Attempt a = MakeAttempt(name, 10 * (minute % 9),
+                                    "2024-05-01T09:" + std::to_string(10 + minute) + ":00.000Z");
+            a.typed = "line\nbreak, " + std::to_string(minute++);
+            ASSERT_TRUE(store.Record(a));
+        }
+    ASSERT_TRUE(store.Record(MakeAttempt("shadowed", 50, IsoUtcNow(), "shadowing")));
+    const auto whole = store.Lessons("/lessons", "dictation");
+    ASSERT_TRUE(whole);
+    for (const int limit : {1, 3, 7, 100}) {
+        SCOPED_TRACE(limit);
+        std::vector<LessonRecord> paged;
+        std::string after;
+        for (int page = 0; page < 20; ++page) {
+            const auto rows = store.LessonsAfter("/lessons", "dictation", after, limit);
+            ASSERT_TRUE(rows);
+            paged.insert(paged.end(), rows->begin(), rows->end());
+            if (static_cast<int>(rows->size()) < limit)
+                break;
+            after = rows->back().lessonName;
+        }
+        ASSERT_EQ(paged.size(), whole->size());
+        for (size_t i = 0; i < paged.size(); ++i) {
+            EXPECT_EQ(paged[i].lessonName, (*whole)[i].lessonName);
+            EXPECT_EQ(paged[i].attempts, (*whole)[i].attempts);
+            EXPECT_EQ(paged[i].lastScore, (*whole)[i].lastScore);
+            EXPECT_EQ(paged[i].bestScore, (*whole)[i].bestScore);
+        }
+    }
+
+    const std::string csv = (folder.Root() / "record.csv").string();
+    std::string problem;
+    EXPECT_EQ(ExportAttemptsCsv(store, "/lessons", csv, problem), std::size_t{17}) << problem;
+    EXPECT_EQ(ReadBytes(csv), AttemptsCsv(*store.Attempts("/lessons")));
+    // Nobody, not even root, may write there; nothing is left behind.
+    const std::string nowhere = "/proc/self/fdinfo/record.csv";
+    EXPECT_FALSE(ExportAttemptsCsv(store, "/lessons", nowhere, problem));
+    EXPECT_NE(problem.find(nowhere), std::string::npos) << problem;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Root()), {}), 2);
+}
+
 TEST(HistoryRecorder, RunsEveryPostedTaskBeforeItGoes)
 {
     HistoryFolder folder;
