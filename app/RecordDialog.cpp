@@ -11,9 +11,11 @@
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/tokenzr.h>
 #include <wx/wfstream.h>
 
 #include "AttemptsCsv.h"
+#include "HistoryRecorder.h"
 #include "NaturalOrder.h"
 
 namespace
@@ -27,6 +29,14 @@ wxString U8(const char* text)
 wxString U8(const std::string& text)
 {
     return wxString::FromUTF8(text.data(), text.size());
+}
+
+// Each line of `text` as a line of the log.
+void LogLines(const std::string& text)
+{
+    wxStringTokenizer lines(U8(text), "\n");
+    while (lines.HasMoreTokens())
+        wxLogMessage("%s", lines.GetNextToken());
 }
 
 wxString Score(double score)
@@ -142,6 +152,66 @@ void RecordDialog::Build()
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &RecordDialog::OnActivated, this);
     m_exportButton->Bind(wxEVT_BUTTON, &RecordDialog::OnExport, this);
     SortBy(NameColumn);
+}
+
+RecordDialog::~RecordDialog()
+{
+    *m_open = false;
+}
+
+void RecordDialog::LoadPages(HistoryRecorder& recorder, wxEvtHandler& owner,
+                             const std::string& folder, const std::string& kind, int pageSize)
+{
+    RecordDialog* dialog = this;
+    wxEvtHandler* target = &owner;
+    const std::shared_ptr<std::atomic<bool>> open = m_open;
+    recorder.Post([dialog, target, open, folder, kind, pageSize](HistoryStore& store) {
+        std::string after;
+        bool last = false;
+        while (!last && *open) {
+            std::optional<std::vector<LessonRecord>> page =
+                store.LessonsAfter(folder, kind, after, pageSize);
+            const std::string problem = store.TakeProblem();
+            last = !page || static_cast<int>(page->size()) < pageSize;
+            if (page && !page->empty())
+                after = page->back().lessonName;
+            // The dialog is only ever touched on the window's thread.
+            target->CallAfter([dialog, open, page = std::move(page), problem, last]() mutable {
+                LogLines(problem);
+                if (!*open)
+                    return;
+                if (page) {
+                    dialog->AddLessons(std::move(*page), last);
+                    return;
+                }
+                if (problem.empty())
+                    wxLogMessage("%s", U8("練習の記録を読めないので、記録は表示できません。"));
+                if (dialog->IsModal())
+                    dialog->EndModal(wxID_CANCEL);
+            });
+        }
+    });
+}
+
+RecordDialog::Exporter RecordDialog::RecordExporter(HistoryRecorder& recorder, wxEvtHandler& owner,
+                                                    const std::string& folder)
+{
+    HistoryRecorder* worker = &recorder;
+    wxEvtHandler* target = &owner;
+    return [worker, target, folder](const wxString& path) {
+        const std::string file = path.utf8_string();
+        worker->Post([target, folder, file](HistoryStore& store) {
+            std::string problem;
+            const std::optional<std::size_t> count =
+                ExportAttemptsCsv(store, folder, file, problem);
+            target->CallAfter([count, problem, file] {
+                if (count)
+                    wxLogMessage(U8("練習の記録 %zu 件を %s に書き出しました。"), *count, U8(file));
+                else
+                    LogLines(problem);
+            });
+        });
+    };
 }
 
 void RecordDialog::AddLessons(std::vector<LessonRecord> page, bool last)

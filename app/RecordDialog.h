@@ -1,12 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/dialog.h>
 
 #include "HistoryStore.h"
 
+class HistoryRecorder;
 class wxButton;
 class wxListCtrl;
 class wxSizer;
@@ -36,6 +40,21 @@ public:
                  std::vector<Attempt> attempts);
     // No lesson yet, the busy cue on: pages come through AddLessons.
     RecordDialog(wxWindow* parent, Exporter exporter);
+
+    ~RecordDialog() override;
+
+    // Fills the dialog from the record `recorder` keeps: the lessons of
+    // `kind` in `folder`, read a page at a time on the recorder's thread and
+    // handed to the window's thread through `owner`, which must outlive the
+    // recorder's thread. Pages that come after the dialog has gone are
+    // dropped, and no more are read. A record that cannot be read is logged
+    // and closes the dialog.
+    void LoadPages(HistoryRecorder& recorder, wxEvtHandler& owner, const std::string& folder,
+                   const std::string& kind, int pageSize = 500);
+    // The exporter that writes `folder`'s attempts on the recorder's thread
+    // and logs the outcome through `owner` (as LoadPages).
+    static Exporter RecordExporter(HistoryRecorder& recorder, wxEvtHandler& owner,
+                                   const std::string& folder);
 
     // Adds a page of lessons in the current order; `last` ends the busy cue.
     void AddLessons(std::vector<LessonRecord> page, bool last);
@@ -73,6 +92,8 @@ private:
     bool m_sorted = false;
     bool m_loading = false;
     wxString m_chosen;
+    // Whether the dialog is still there, for pages on their way to it.
+    std::shared_ptr<std::atomic<bool>> m_open = std::make_shared<std::atomic<bool>>(true);
 };
 
 // A record time (ISO 8601, UTC) as local date and time, "2024-05-01 18:30";
