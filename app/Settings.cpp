@@ -28,10 +28,23 @@ wxString XdgFolder(const char* variable, const char* fallbackUnderHome)
     return wxFileName::DirName(wxGetHomeDir() + "/" + fallbackUnderHome).GetPath();
 }
 
-// A key as a full path: "/Group/Name".
-wxString FullKey(const wxString& key)
+// `path` as a key the file writes back the same: "/" and each component,
+// trimmed, without empty ones; empty when there is no name, or one that
+// would read as a group or a comment.
+wxString NormalKey(const wxString& path)
 {
-    return key.StartsWith("/") ? key : "/" + key;
+    wxString key;
+    wxStringTokenizer components(path, "/");
+    while (components.HasMoreTokens()) {
+        wxString component = components.GetNextToken();
+        component.Trim().Trim(false);
+        if (!component.empty())
+            key += "/" + component;
+    }
+    const wxString name = key.AfterLast('/');
+    if (name.StartsWith("[") || name.StartsWith(";") || name.StartsWith("#"))
+        return wxString();
+    return key;
 }
 
 bool IsControl(wxUniChar c)
@@ -232,7 +245,7 @@ wxString Settings::DataFolder()
 
 long Settings::ReadLong(const wxString& key, long fallback) const
 {
-    const auto found = m_values.find(FullKey(key));
+    const auto found = m_values.find(NormalKey(key));
     long value = 0;
     if (found == m_values.end() || !found->second.ToLong(&value))
         return fallback;
@@ -241,7 +254,7 @@ long Settings::ReadLong(const wxString& key, long fallback) const
 
 wxString Settings::ReadString(const wxString& key, const wxString& fallback) const
 {
-    const auto found = m_values.find(FullKey(key));
+    const auto found = m_values.find(NormalKey(key));
     return found == m_values.end() ? fallback : found->second;
 }
 
@@ -257,7 +270,7 @@ void Settings::WriteString(const wxString& key, const wxString& value)
 
 void Settings::Write(const wxString& key, const wxString& value)
 {
-    const wxString full = FullKey(key);
+    const wxString full = NormalKey(key);
     const auto found = m_values.find(full);
     // Writing back what was read is no change: another instance's newer
     // value then stays.
@@ -323,10 +336,11 @@ bool ParseSettings(const wxString& text, std::map<wxString, wxString>& values)
         const int equals = line.Find('=');
         if (equals <= 0)
             return false;
-        const wxString name = line.Left(static_cast<size_t>(equals)).Trim();
+        const wxString key = NormalKey(group + "/" + line.Left(static_cast<size_t>(equals)));
         wxString raw = line.Mid(static_cast<size_t>(equals) + 1);
         raw.Trim(false);
-        values[FullKey(group.empty() ? name : group + "/" + name)] = Unescape(raw);
+        if (!key.empty())
+            values[key] = Unescape(raw);
     }
     return true;
 }

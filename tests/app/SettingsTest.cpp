@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "Settings.h"
@@ -95,6 +96,31 @@ TEST(Settings, AFileWithRawControlCharactersIsKeptAndWrittenReadably)
     EXPECT_EQ(again.ReadString("/Lessons/Lesson", "").utf8_string(), "one\x01two");
     EXPECT_EQ(again.ReadLong("/Lessons/Order", 0), 1);
     EXPECT_EQ(again.ReadLong("/Lessons/Mode", 0), 1);
+}
+
+// Found by fuzzing: keys whose names, written back, would read as another
+// key, a comment or a group.
+TEST(Settings, WhatIsReadIsWrittenBackToReadTheSame)
+{
+    const struct Case {
+        const char* file;
+        std::map<wxString, wxString> read;
+    } cases[] = {
+        {"[Lessons]\nFole/////=d4r]\n", {{"/Lessons/Fole", "d4r]"}}},
+        {"[Lessons]\nF##/##older=x\n", {}},
+        {"[ A / ]\n B / [c = v]\n", {}},
+        {"[A]\n/ B // c =\"  v \"\n", {{"/A/B/c", "  v "}}},
+        {"top=1\n[G]\nk=\\x41\\q\\\n", {{"/top", "1"}, {"/G/k", "Aq\\"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::map<wxString, wxString> values;
+        ASSERT_TRUE(ParseSettings(U8(c.file), values));
+        EXPECT_EQ(values, c.read);
+        std::map<wxString, wxString> again;
+        ASSERT_TRUE(ParseSettings(SettingsText(values), again));
+        EXPECT_EQ(again, values) << SettingsText(values);
+    }
 }
 
 TEST(Settings, TwoInstancesKeepEachOthersChangesInEitherClosingOrder)
