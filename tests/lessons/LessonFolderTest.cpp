@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
