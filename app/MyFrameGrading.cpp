@@ -80,21 +80,6 @@ void RefreshLessonRecord(MyFrame& frame, const LessonKey& key,
     });
 }
 
-void ShowRecordDialog(MyFrame& frame, const std::optional<std::vector<LessonRecord>>& lessons,
-                      const std::optional<std::vector<Attempt>>& attempts,
-                      const std::string& problem)
-{
-    LogProblem(problem);
-    if (!lessons || !attempts) {
-        if (problem.empty())
-            wxLogMessage("%s", U8("練習の記録を読めないので、記録は表示できません。"));
-        return;
-    }
-    RecordDialog dialog(&frame, *lessons, *attempts);
-    if (dialog.ShowModal() == wxID_OK)
-        frame.OpenLessonNamed(dialog.ChosenLesson());
-}
-
 // The result view takes its height from the lower canvas, whose picture is
 // then drawn again at its new size.
 void Relayout(MyFrame& frame)
@@ -250,15 +235,11 @@ void MyFrame::OnRecordDialog(wxCommandEvent&)
         return;
     }
     const std::string folder = FolderKey(m_lessonFolder);
-    MyFrame* target = this;
-    m_history->Post([target, folder](HistoryStore& store) {
-        auto lessons = store.Lessons(folder, kDictation);
-        auto attempts = store.Attempts(folder);
-        const std::string problem = store.TakeProblem();
-        target->CallAfter([target, lessons, attempts, problem] {
-            ShowRecordDialog(*target, lessons, attempts, problem);
-        });
-    });
+    // The dialog opens at once; its rows are read off this thread.
+    RecordDialog dialog(this, RecordDialog::RecordExporter(*m_history, *this, folder));
+    dialog.LoadPages(*m_history, *this, folder, kDictation);
+    if (dialog.ShowModal() == wxID_OK)
+        OpenLessonNamed(dialog.ChosenLesson());
 }
 
 bool MyFrame::OpenLessonNamed(const wxString& name)

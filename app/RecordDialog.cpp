@@ -4,19 +4,31 @@
 #include <cstdio>
 #include <ctime>
 
+#include <wx/activityindicator.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/tokenzr.h>
 #include <wx/wfstream.h>
 
 #include "AttemptsCsv.h"
+#include "HistoryRecorder.h"
 #include "NaturalOrder.h"
 #include "WxText.h"
 
 namespace
 {
+
+// Each line of `text` as a line of the log.
+void LogLines(const std::string& text)
+{
+    wxStringTokenizer lines(U8(text), "\n");
+    while (lines.HasMoreTokens())
+        wxLogMessage("%s", lines.GetNextToken());
+}
 
 wxString Score(double score)
 {
@@ -44,14 +56,53 @@ bool Before(const LessonRecord& a, const LessonRecord& b, RecordDialog::Column c
 
 } // namespace
 
+namespace
+{
+
+// The dialog's list, asking the dialog for the text of the rows it shows.
+class RecordList : public wxListCtrl
+{
+public:
+    explicit RecordList(RecordDialog* dialog)
+        : wxListCtrl(dialog, wxID_ANY, wxDefaultPosition, wxSize(520, 300),
+                     wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_VIRTUAL),
+          m_dialog(dialog)
+    {
+    }
+
+private:
+    wxString OnGetItemText(long item, long column) const override
+    {
+        return m_dialog->CellText(item, column);
+    }
+
+    RecordDialog* m_dialog;
+};
+
+} // namespace
+
 RecordDialog::RecordDialog(wxWindow* parent, std::vector<LessonRecord> lessons,
                            std::vector<Attempt> attempts)
     : wxDialog(parent, wxID_ANY, U8("記録"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_lessons(std::move(lessons)), m_attempts(std::move(attempts))
 {
-    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(520, 300),
-                            wxLC_REPORT | wxLC_SINGLE_SEL);
+    Build();
+    m_exportButton->Enable(!m_attempts.empty());
+}
+
+RecordDialog::RecordDialog(wxWindow* parent, Exporter exporter)
+    : wxDialog(parent, wxID_ANY, U8("記録"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_exporter(std::move(exporter)), m_loading(true)
+{
+    Build();
+    m_exportButton->Disable(); // until every lesson is in
+}
+
+void RecordDialog::Build()
+{
+    m_list = new RecordList(this);
     const struct {
         const char* label;
         int width;
@@ -64,22 +115,109 @@ RecordDialog::RecordDialog(wxWindow* parent, std::vector<LessonRecord> lessons,
     for (int i = 0; i < ColumnCount; ++i)
         m_list->AppendColumn(U8(columns[i].label), columns[i].format, columns[i].width);
 
+    // The busy cue: a spinner and a line, while pages come in.
+    m_busySizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* spinner = new wxActivityIndicator(this);
+    m_busySizer->Add(spinner, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    m_busySizer->Add(new wxStaticText(this, wxID_ANY, U8("記録を読み込んでいます…")), 0,
+                     wxALIGN_CENTER_VERTICAL);
+    m_busy = spinner;
+
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* exportButton = new wxButton(this, wxID_ANY, U8("CSV に書き出す"));
-    exportButton->Enable(!m_attempts.empty());
-    buttons->Add(exportButton, 0, wxRIGHT, 8);
+    m_exportButton = new wxButton(this, wxID_ANY, U8("CSV に書き出す"));
+    buttons->Add(m_exportButton, 0, wxRIGHT, 8);
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(this, wxID_CANCEL, U8("閉じる")));
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_busySizer, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     sizer->Add(m_list, 1, wxEXPAND | wxALL, 8);
     sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizerAndFit(sizer);
+    sizer->Show(m_busySizer, m_loading);
+    if (m_loading)
+        spinner->Start();
+    Layout();
 
     m_list->Bind(wxEVT_LIST_COL_CLICK, &RecordDialog::OnColumnClick, this);
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &RecordDialog::OnActivated, this);
-    exportButton->Bind(wxEVT_BUTTON, &RecordDialog::OnExport, this);
+    m_exportButton->Bind(wxEVT_BUTTON, &RecordDialog::OnExport, this);
     SortBy(NameColumn);
+}
+
+RecordDialog::~RecordDialog()
+{
+    *m_open = false;
+}
+
+void RecordDialog::LoadPages(HistoryRecorder& recorder, wxEvtHandler& owner,
+                             const std::string& folder, const std::string& kind, int pageSize)
+{
+    RecordDialog* dialog = this;
+    wxEvtHandler* target = &owner;
+    const std::shared_ptr<std::atomic<bool>> open = m_open;
+    recorder.Post([dialog, target, open, folder, kind, pageSize](HistoryStore& store) {
+        std::string after;
+        bool last = false;
+        while (!last && *open) {
+            std::optional<std::vector<LessonRecord>> page =
+                store.LessonsAfter(folder, kind, after, pageSize);
+            const std::string problem = store.TakeProblem();
+            last = !page || static_cast<int>(page->size()) < pageSize;
+            if (page && !page->empty())
+                after = page->back().lessonName;
+            // The dialog is only ever touched on the window's thread.
+            target->CallAfter([dialog, open, page = std::move(page), problem, last]() mutable {
+                LogLines(problem);
+                if (!*open)
+                    return;
+                if (page) {
+                    dialog->AddLessons(std::move(*page), last);
+                    return;
+                }
+                if (problem.empty())
+                    wxLogMessage("%s", U8("練習の記録を読めないので、記録は表示できません。"));
+                if (dialog->IsModal())
+                    dialog->EndModal(wxID_CANCEL);
+            });
+        }
+    });
+}
+
+RecordDialog::Exporter RecordDialog::RecordExporter(HistoryRecorder& recorder, wxEvtHandler& owner,
+                                                    const std::string& folder)
+{
+    HistoryRecorder* worker = &recorder;
+    wxEvtHandler* target = &owner;
+    return [worker, target, folder](const wxString& path) {
+        const std::string file = path.utf8_string();
+        worker->Post([target, folder, file](HistoryStore& store) {
+            std::string problem;
+            const std::optional<std::size_t> count =
+                ExportAttemptsCsv(store, folder, file, problem);
+            target->CallAfter([count, problem, file] {
+                if (count)
+                    wxLogMessage(U8("練習の記録 %zu 件を %s に書き出しました。"), *count, U8(file));
+                else
+                    LogLines(problem);
+            });
+        });
+    };
+}
+
+void RecordDialog::AddLessons(std::vector<LessonRecord> page, bool last)
+{
+    m_lessons.insert(m_lessons.end(), std::make_move_iterator(page.begin()),
+                     std::make_move_iterator(page.end()));
+    Sort();
+    Fill();
+    if (last && m_loading) {
+        m_loading = false;
+        static_cast<wxActivityIndicator*>(m_busy)->Stop();
+        GetSizer()->Show(m_busySizer, false);
+        Layout();
+        m_exportButton->Enable(static_cast<bool>(m_exporter));
+    }
 }
 
 void RecordDialog::SortBy(Column column)
@@ -87,24 +225,43 @@ void RecordDialog::SortBy(Column column)
     m_ascending = column == m_sortColumn && m_sorted ? !m_ascending : true;
     m_sorted = true;
     m_sortColumn = column;
-    std::stable_sort(
-        m_lessons.begin(), m_lessons.end(), [this](const LessonRecord& a, const LessonRecord& b) {
-            return m_ascending ? Before(a, b, m_sortColumn) : Before(b, a, m_sortColumn);
-        });
+    Sort();
     Fill();
     m_list->ShowSortIndicator(m_sortColumn, m_ascending);
 }
 
+void RecordDialog::Sort()
+{
+    std::stable_sort(
+        m_lessons.begin(), m_lessons.end(), [this](const LessonRecord& a, const LessonRecord& b) {
+            return m_ascending ? Before(a, b, m_sortColumn) : Before(b, a, m_sortColumn);
+        });
+}
+
 void RecordDialog::Fill()
 {
-    m_list->DeleteAllItems();
-    for (size_t row = 0; row < m_lessons.size(); ++row) {
-        const LessonRecord& lesson = m_lessons[row];
-        const long item = m_list->InsertItem(static_cast<long>(row), U8(lesson.lessonName));
-        m_list->SetItem(item, AttemptsColumn, wxString::Format("%d", lesson.attempts));
-        m_list->SetItem(item, LastColumn, Score(lesson.lastScore));
-        m_list->SetItem(item, BestColumn, Score(lesson.bestScore));
-        m_list->SetItem(item, DateColumn, LocalDateTime(lesson.lastCheckedAt));
+    m_list->SetItemCount(static_cast<long>(m_lessons.size()));
+    m_list->Refresh();
+}
+
+wxString RecordDialog::CellText(long row, long column) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= m_lessons.size())
+        return wxString();
+    const LessonRecord& lesson = m_lessons[static_cast<size_t>(row)];
+    switch (column) {
+    case NameColumn:
+        return U8(lesson.lessonName);
+    case AttemptsColumn:
+        return wxString::Format("%d", lesson.attempts);
+    case LastColumn:
+        return Score(lesson.lastScore);
+    case BestColumn:
+        return Score(lesson.bestScore);
+    case DateColumn:
+        return LocalDateTime(lesson.lastCheckedAt);
+    default:
+        return wxString();
     }
 }
 
@@ -133,7 +290,11 @@ void RecordDialog::OnExport(wxCommandEvent&)
 {
     wxFileDialog dialog(this, U8("記録を CSV に書き出す"), wxString(), "quillaby-record.csv",
                         "CSV (*.csv)|*.csv", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() == wxID_OK)
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    if (m_exporter)
+        m_exporter(dialog.GetPath());
+    else
         ExportCsv(dialog.GetPath());
 }
 

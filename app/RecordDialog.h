@@ -1,12 +1,19 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/dialog.h>
 
 #include "HistoryStore.h"
 
+class HistoryRecorder;
+class wxButton;
 class wxListCtrl;
+class wxSizer;
 class wxListEvent;
 
 // "記録": the lessons of the current folder that have graded attempts, with
@@ -15,13 +22,43 @@ class wxListEvent;
 // lesson on top; a second click reverses). Double-clicking a lesson ends the
 // dialog with wxID_OK and ChosenLesson() naming it. "CSV に書き出す" writes
 // the folder's attempts to a file the learner chooses.
+//
+// The list is virtual: it asks for the text of the rows it shows, so a
+// record of any size opens at once. The rows come either all at once or,
+// read off the window's thread, a page at a time (AddLessons), while a busy
+// cue says the record is being read.
 class RecordDialog : public wxDialog
 {
 public:
     enum Column { NameColumn, AttemptsColumn, LastColumn, BestColumn, DateColumn, ColumnCount };
+    // Writes the folder's attempts to the path the learner chose (off the
+    // window's thread; it logs what happened).
+    using Exporter = std::function<void(const wxString& path)>;
 
+    // The lessons and attempts given whole.
     RecordDialog(wxWindow* parent, std::vector<LessonRecord> lessons,
                  std::vector<Attempt> attempts);
+    // No lesson yet, the busy cue on: pages come through AddLessons.
+    RecordDialog(wxWindow* parent, Exporter exporter);
+
+    ~RecordDialog() override;
+
+    // Fills the dialog from the record `recorder` keeps: the lessons of
+    // `kind` in `folder`, read a page at a time on the recorder's thread and
+    // handed to the window's thread through `owner`, which must outlive the
+    // recorder's thread. Pages that come after the dialog has gone are
+    // dropped, and no more are read. A record that cannot be read is logged
+    // and closes the dialog.
+    void LoadPages(HistoryRecorder& recorder, wxEvtHandler& owner, const std::string& folder,
+                   const std::string& kind, int pageSize = 500);
+    // The exporter that writes `folder`'s attempts on the recorder's thread
+    // and logs the outcome through `owner` (as LoadPages).
+    static Exporter RecordExporter(HistoryRecorder& recorder, wxEvtHandler& owner,
+                                   const std::string& folder);
+
+    // Adds a page of lessons in the current order; `last` ends the busy cue.
+    void AddLessons(std::vector<LessonRecord> page, bool last);
+    bool IsLoading() const { return m_loading; }
 
     void SortBy(Column column);
     // The lesson shown in row `row` (after sorting).
@@ -32,8 +69,12 @@ public:
     bool ExportCsv(const wxString& path) const;
 
     wxListCtrl* List() const { return m_list; }
+    // The text of a cell, as the list shows it.
+    wxString CellText(long row, long column) const;
 
 private:
+    void Build();
+    void Sort();
     void Fill();
     void OnColumnClick(wxListEvent& event);
     void OnActivated(wxListEvent& event);
@@ -41,11 +82,18 @@ private:
 
     std::vector<LessonRecord> m_lessons;
     std::vector<Attempt> m_attempts;
+    Exporter m_exporter;
     wxListCtrl* m_list = nullptr;
+    wxButton* m_exportButton = nullptr;
+    wxWindow* m_busy = nullptr;
+    wxSizer* m_busySizer = nullptr;
     Column m_sortColumn = NameColumn;
     bool m_ascending = true;
     bool m_sorted = false;
+    bool m_loading = false;
     wxString m_chosen;
+    // Whether the dialog is still there, for pages on their way to it.
+    std::shared_ptr<std::atomic<bool>> m_open = std::make_shared<std::atomic<bool>>(true);
 };
 
 // A record time (ISO 8601, UTC) as local date and time, "2024-05-01 18:30";

@@ -2,43 +2,82 @@
 
 #include "JsonText.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <system_error>
+#include <utility>
 
 namespace
 {
 
 constexpr std::size_t kLongestComponent = 200;
 
-bool WriteWhole(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+// Why an operation failed, in words for the learner.
+std::string Reason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "ディスクがいっぱいです";
+    case EACCES:
+    case EPERM:
+        return "権限がありません";
+    case EROFS:
+        return "読み取り専用の場所です";
+    case ENOTDIR:
+    case EEXIST:
+        return "途中にフォルダでないファイルがあります";
+    case ENAMETOOLONG:
+        return "名前が長すぎます";
+    default:
+        return "エラー番号 " + std::to_string(error);
+    }
+}
+
+// Writes `bytes` to `path` whole or not at all; 0, or the errno that stopped it.
+int WriteWhole(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
     std::filesystem::path partial = path;
     partial += ".part";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            return false;
-        }
+    std::FILE* out = std::fopen(partial.c_str(), "wb");
+    if (out == nullptr)
+        return errno;
+    int error = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0)
+        error = errno != 0 ? errno : EIO;
+    if (std::fclose(out) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    std::error_code renamed;
+    if (error == 0) {
+        std::filesystem::rename(partial, path, renamed);
+        error = renamed.value();
     }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    if (error)
-        std::filesystem::remove(partial, error);
-    return !error;
+    if (error != 0) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+    }
+    return error;
+}
+
+// The time in an attempt file's name and its same-millisecond suffix:
+// "20240501T093000.250Z-2.wav" gives ("20240501T093000.250Z", 2).
+std::pair<std::string, long> TimeAndSuffix(const std::string& name)
+{
+    const std::string stem = name.substr(0, name.size() - 4);
+    const std::size_t dash = stem.rfind('-');
+    if (dash == std::string::npos)
+        return {stem, 0};
+    return {stem.substr(0, dash), std::strtol(stem.c_str() + dash + 1, nullptr, 10)};
 }
 
 } // namespace
 
-AttemptStore::AttemptStore(std::filesystem::path dataFolder)
-    : m_root(std::move(dataFolder) / "attempts")
+AttemptStore::AttemptStore(std::filesystem::path dataFolder, int kept)
+    : m_root(std::move(dataFolder) / "attempts"), m_kept(kept)
 {
 }
 
@@ -59,7 +98,8 @@ std::optional<std::filesystem::path> AttemptStore::Save(const std::string& lesso
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        m_problem = "cannot create " + folder.u8string() + ": " + error.message();
+        m_problem =
+            "フォルダ " + folder.u8string() + " を作れません (" + Reason(error.value()) + ")。";
         return std::nullopt;
     }
     const std::string name = AttemptFileName(millisecondsSinceEpoch);
@@ -67,11 +107,46 @@ std::optional<std::filesystem::path> AttemptStore::Save(const std::string& lesso
     std::filesystem::path path = folder / name;
     for (int suffix = 1; std::filesystem::exists(path, error) && suffix < 1000; ++suffix)
         path = folder / (stem + "-" + std::to_string(suffix) + ".wav");
-    if (!WriteWhole(path, CanonicalWav(samples, sampleRate))) {
-        m_problem = "cannot write " + path.u8string();
+    const int written = WriteWhole(path, CanonicalWav(samples, sampleRate));
+    if (written == ENOSPC || written == EDQUOT) {
+        m_problem = "ディスクがいっぱいです (フォルダ " + folder.u8string() + ")。";
         return std::nullopt;
     }
+    if (written != 0) {
+        m_problem = path.u8string() + " に書き込めません (" + Reason(written) + ")。";
+        return std::nullopt;
+    }
+    RemoveOld(folder);
     return path;
+}
+
+std::vector<std::filesystem::path> AttemptStore::AttemptFiles(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0 &&
+            entry->is_regular_file(error))
+            files.push_back(entry->path());
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return TimeAndSuffix(a.filename().string()) < TimeAndSuffix(b.filename().string());
+    });
+    return files;
+}
+
+void AttemptStore::RemoveOld(const std::filesystem::path& folder)
+{
+    if (m_kept < 1)
+        return;
+    const std::vector<std::filesystem::path> files = AttemptFiles(folder);
+    const std::size_t kept = static_cast<std::size_t>(m_kept);
+    for (std::size_t i = 0; i + kept < files.size(); ++i) {
+        std::error_code ignored; // one left behind goes at the next save
+        std::filesystem::remove(files[i], ignored);
+    }
 }
 
 std::string FolderHash(const std::string& folder)

@@ -15,11 +15,17 @@
 // The folder hash names the lesson folder without its path (FolderHash); the
 // lesson's name comes from outside (a file name), so it is made into one
 // plain path component (SafeComponent) and can never leave its folder. A file
-// appears whole or not at all (written beside, then renamed).
+// appears whole or not at all (written beside, then renamed). Each lesson
+// keeps its newest `kept` attempts: older files are removed after a save
+// (their scores stay in the practice record).
 class AttemptStore
 {
 public:
-    explicit AttemptStore(std::filesystem::path dataFolder);
+    // The attempts kept per lesson unless the settings say otherwise.
+    static constexpr int kDefaultKept = 20;
+
+    // `kept` < 1 keeps every attempt.
+    explicit AttemptStore(std::filesystem::path dataFolder, int kept = kDefaultKept);
 
     // The folder of one lesson's attempts; `lessonFolder` as the practice
     // record names it (an absolute path, UTF-8).
@@ -29,16 +35,24 @@ public:
     // Writes `samples` at `sampleRate` as the attempt made at
     // `millisecondsSinceEpoch` (UTC); an attempt of the same millisecond gets
     // a suffix. Returns the file's path; nothing, with Problem() saying why in
-    // one line, when it cannot be written.
+    // one line, when it cannot be written. The lesson's attempts beyond the
+    // newest `kept` are then removed.
     std::optional<std::filesystem::path> Save(const std::string& lessonFolder,
                                               const std::string& lessonName,
                                               const std::vector<int16_t>& samples, int sampleRate,
                                               long long millisecondsSinceEpoch);
 
+    // The attempt files in `folder` (one lesson's), oldest first.
+    static std::vector<std::filesystem::path> AttemptFiles(const std::filesystem::path& folder);
+
+    // What went wrong, in Japanese, to follow "録音を保存できません: ".
     const std::string& Problem() const { return m_problem; }
 
 private:
+    void RemoveOld(const std::filesystem::path& folder);
+
     std::filesystem::path m_root;
+    int m_kept;
     std::string m_problem;
 };
 

@@ -1,5 +1,6 @@
 #include "HistoryStore.h"
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -12,8 +13,14 @@
 namespace
 {
 
-// Not an SQLite result code: the file was written by a newer program.
+// Not SQLite result codes: the file was written by a newer program; the
+// file is another program's database.
 const int kNewerSchema = 1000;
+const int kForeign = 1001;
+
+// The columns of `attempts` every schema version has.
+const char* const kColumns[] = {"id",   "lesson_folder", "lesson_name", "checked_at",
+                                "kind", "score",         "typed",       "detail"};
 
 // The schema, one step per version: step v takes a record from version v to v + 1.
 const char* const kMigrations[] = {
@@ -54,6 +61,7 @@ public:
                                  SQLITE_TRANSIENT);
     }
     int Bind(int index, double value) { return sqlite3_bind_double(m_statement, index, value); }
+    int Bind(int index, int value) { return sqlite3_bind_int(m_statement, index, value); }
 
     int Step() { return sqlite3_step(m_statement); }
 
@@ -87,16 +95,44 @@ template <typename... Values> int BindAll(Statement& statement, const Values&...
     return rc;
 }
 
-int ReadVersion(sqlite3* db, int& version)
+// The integer the first row of `sql` begins with.
+int ReadInt(sqlite3* db, const char* sql, int& value)
 {
-    Statement pragma(db, "PRAGMA user_version");
-    if (pragma.Prepared() != SQLITE_OK)
-        return pragma.Prepared();
-    const int rc = pragma.Step();
+    Statement query(db, sql);
+    if (query.Prepared() != SQLITE_OK)
+        return query.Prepared();
+    const int rc = query.Step();
     if (rc != SQLITE_ROW)
         return rc;
-    version = pragma.Int(0);
+    value = query.Int(0);
     return SQLITE_OK;
+}
+
+int ReadVersion(sqlite3* db, int& version)
+{
+    return ReadInt(db, "PRAGMA user_version", version);
+}
+
+// Whether the table `attempts` has every column the record writes.
+int HasRecordColumns(sqlite3* db, bool& has)
+{
+    Statement info(db, "PRAGMA table_info(attempts)");
+    if (info.Prepared() != SQLITE_OK)
+        return info.Prepared();
+    size_t found = 0;
+    int rc = SQLITE_OK;
+    while ((rc = info.Step()) == SQLITE_ROW)
+        for (const char* column : kColumns)
+            found += info.Text(1) == column ? 1 : 0;
+    has = found == sizeof kColumns / sizeof kColumns[0];
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Whether the error `code` (with the system's errno `systemError`) means the disk is full.
+bool DiskFull(int code, int systemError)
+{
+    return (code & 0xff) == SQLITE_FULL ||
+           ((code & 0xff) == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT));
 }
 
 // The damage a quick look finds, as SQLITE_CORRUPT; SQLITE_OK when there is none.
@@ -109,6 +145,22 @@ int QuickCheck(sqlite3* db)
     if (rc != SQLITE_ROW)
         return rc;
     return check.Text(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+}
+
+// The URI that opens `path` read-only as a file nobody changes.
+std::string ImmutableUri(const std::string& path)
+{
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 std::string CompactUtcTime()
@@ -146,21 +198,65 @@ int HistoryStore::Open()
         return SQLITE_OK;
     std::error_code ignored; // a folder that cannot be made fails the opening below
     std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ignored);
-    int rc =
-        sqlite3_open_v2(m_path.c_str(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int mode = m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(m_path.c_str(), &m_db, mode | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         return rc;
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    rc = QuickCheck(m_db);
+    if (m_readOnly && ((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_READONLY)) {
+        // A folder without write rights cannot hold the log's index, which
+        // a reader needs; the file is then read as it stands.
+        Close();
+        rc = sqlite3_open_v2(ImmutableUri(m_path).c_str(), &m_db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK)
+            rc = QuickCheck(m_db);
+    }
+    if (rc != SQLITE_OK)
+        return rc;
+    // Nothing is written before the file is known to be ours.
+    if ((rc = CheckOwner()) != SQLITE_OK || m_readOnly)
+        return rc;
     // WAL lets readers and one writer work at once, and a commit is whole
     // once it is in the log, whatever happens to the program after it.
     if ((rc = Exec(m_db, "PRAGMA journal_mode=WAL")) != SQLITE_OK)
         return rc;
     if ((rc = Exec(m_db, "PRAGMA synchronous=FULL")) != SQLITE_OK)
         return rc;
-    if ((rc = QuickCheck(m_db)) != SQLITE_OK)
-        return rc;
     return Migrate();
+}
+
+int HistoryStore::CheckOwner()
+{
+    // One read transaction: another instance may be making the record right now.
+    int rc = Exec(m_db, "BEGIN");
+    if (rc != SQLITE_OK)
+        return rc;
+    int application = 0;
+    int version = 0;
+    int objects = 0;
+    bool columns = false;
+    if ((rc = ReadInt(m_db, "PRAGMA application_id", application)) == SQLITE_OK &&
+        (rc = ReadVersion(m_db, version)) == SQLITE_OK &&
+        (rc = ReadInt(m_db, "SELECT COUNT(*) FROM sqlite_master", objects)) == SQLITE_OK)
+        rc = HasRecordColumns(m_db, columns);
+    Exec(m_db, "COMMIT");
+    if (rc != SQLITE_OK)
+        return rc;
+    if (application != 0 && application != kApplicationId)
+        return kForeign;
+    if (version > kSchemaVersion)
+        return SQLITE_OK; // a newer program's: Migrate leaves it alone
+    // Version 0 is a file nothing has been written to yet.
+    if (version == 0 ? objects > 0 : !columns)
+        return kForeign;
+    // A record from before the application id is taken on as ours.
+    if (application == 0 && version > 0 && !m_readOnly) {
+        const std::string setId = "PRAGMA application_id = " + std::to_string(kApplicationId);
+        Exec(m_db, setId.c_str()); // tried again at the next opening when it fails
+    }
+    return SQLITE_OK;
 }
 
 int HistoryStore::Migrate()
@@ -179,7 +275,9 @@ int HistoryStore::Migrate()
     for (int step = version; rc == SQLITE_OK && step < kSchemaVersion; ++step)
         rc = Exec(m_db, kMigrations[step]);
     if (rc == SQLITE_OK) {
-        const std::string setVersion = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+        const std::string setVersion =
+            "PRAGMA user_version = " + std::to_string(kSchemaVersion) +
+            "; PRAGMA application_id = " + std::to_string(kApplicationId);
         rc = Exec(m_db, setVersion.c_str());
     }
     if (rc == SQLITE_OK)
@@ -187,10 +285,12 @@ int HistoryStore::Migrate()
     return rc; // Run rolls a failed migration back
 }
 
-template <typename Operation> bool HistoryStore::Run(Operation&& operation)
+template <typename Operation> bool HistoryStore::Run(bool writes, Operation&& operation)
 {
-    // A damaged file found on the way is moved aside and the operation tried
-    // once more on a fresh one.
+    if (writes && m_readOnly)
+        return false; // said once already
+    // A damaged or foreign file found on the way is moved aside and the
+    // operation tried once more on a fresh one.
     for (int round = 0; round < 2 && !m_disabled; ++round) {
         int rc = Open();
         if (rc == SQLITE_OK)
@@ -202,27 +302,40 @@ template <typename Operation> bool HistoryStore::Run(Operation&& operation)
         if (m_db != nullptr && sqlite3_get_autocommit(m_db) == 0)
             Exec(m_db, "ROLLBACK");
         const int primary = rc & 0xff;
-        if (round == 0 && rc != kNewerSchema &&
-            (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)) {
-            if (MoveAside())
+        const bool foreign = rc == kForeign;
+        if (round == 0 && (foreign || (rc != kNewerSchema &&
+                                       (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)))) {
+            if (!m_readOnly && MoveAside(foreign))
                 continue;
+            if (m_readOnly)
+                m_disabled = true; // not ours to read either
             return false;
         }
-        Fail(rc);
+        const bool wasReadOnly = m_readOnly;
+        Fail(rc, m_db != nullptr ? sqlite3_system_errno(m_db) : 0);
+        // A reading that failed for want of writing is tried once more, read-only.
+        if (!writes && m_readOnly && !wasReadOnly && !m_disabled)
+            continue;
         return false;
     }
     return false;
 }
 
-void HistoryStore::Fail(int code)
+void HistoryStore::Fail(int code, int systemError)
 {
-    const std::string reason = code == kNewerSchema ? std::string() : sqlite3_errstr(code);
     Close();
     if (code == kNewerSchema) {
         m_disabled = true;
         Report(Trouble::Newer, "練習の記録 " + m_path +
                                    " は新しい版の Quillaby が作ったものです。"
                                    "練習は記録せずに続けます。");
+        return;
+    }
+    if (DiskFull(code, systemError)) {
+        const std::string folder = std::filesystem::path(m_path).parent_path().string();
+        Report(Trouble::Full, "ディスクがいっぱいで、練習の記録 (フォルダ " + folder +
+                                  ") に書き込めません。今回の結果は記録しません。"
+                                  "空きを作ると、次から記録します。");
         return;
     }
     switch (code & 0xff) {
@@ -236,18 +349,26 @@ void HistoryStore::Fail(int code)
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        m_disabled = true;
-        Report(Trouble::Unwritable, "練習の記録 " + m_path + " に書き込めません (" + reason +
-                                        ")。練習は記録せずに続けます。");
+        // Reading may still work; when even that fails, nothing more is tried.
+        m_disabled = m_readOnly;
+        m_readOnly = true;
+        if (m_disabled)
+            Report(Trouble::Unwritable,
+                   "練習の記録 " + m_path + " を開けません。練習は記録せずに続けます。");
+        else
+            Report(Trouble::Unwritable, "練習の記録 " + m_path +
+                                            " に書き込めません (読み取り専用か、権限がありません)。"
+                                            "これまでの記録は表示しますが、"
+                                            "練習は記録せずに続けます。");
         return;
     default:
-        Report(Trouble::Other, "練習の記録 " + m_path + " を使えません (" + reason +
-                                   ")。今回の結果は記録しません。");
+        Report(Trouble::Other, "練習の記録 " + m_path + " を使えません (SQLite: " +
+                                   sqlite3_errstr(code) + ")。今回の結果は記録しません。");
         return;
     }
 }
 
-bool HistoryStore::MoveAside()
+bool HistoryStore::MoveAside(bool foreign)
 {
     Close();
     const std::string aside = m_path + ".corrupt-" + CompactUtcTime();
@@ -255,16 +376,23 @@ bool HistoryStore::MoveAside()
     std::filesystem::rename(m_path, aside, error);
     if (error) {
         m_disabled = true;
-        Report(Trouble::Unwritable, "練習の記録 " + m_path + " は壊れていますが、移せません (" +
-                                        error.message() + ")。練習は記録せずに続けます。");
+        Report(Trouble::Unwritable,
+               "練習の記録 " + m_path +
+                   (foreign ? " は別のプログラムのデータベースですが、" : " は壊れていますが、") +
+                   "移せません (" + error.message() + ")。練習は記録せずに続けます。");
         return false;
     }
     // The log and index of the damaged file must not be applied to the new one.
     std::error_code ignored;
     std::filesystem::rename(m_path + "-wal", aside + "-wal", ignored);
     std::filesystem::remove(m_path + "-shm", ignored);
-    Report(Trouble::Corrupt, "練習の記録 " + m_path + " が壊れていたので " + aside +
-                                 " に移し、新しい記録を始めます。");
+    if (foreign)
+        Report(Trouble::Foreign, "練習の記録の場所 " + m_path +
+                                     " に別のプログラムのデータベースがあったので、書き込まずに " +
+                                     aside + " に移し、新しい記録を始めます。");
+    else
+        Report(Trouble::Corrupt, "練習の記録 " + m_path + " が壊れていたので " + aside +
+                                     " に移し、新しい記録を始めます。");
     return true;
 }
 
@@ -285,7 +413,7 @@ std::string HistoryStore::TakeProblem()
 
 bool HistoryStore::Record(const Attempt& attempt)
 {
-    return Run([&] {
+    return Run(true, [&] {
         int rc = Exec(m_db, "BEGIN IMMEDIATE");
         if (rc != SQLITE_OK)
             return rc;
@@ -306,7 +434,7 @@ std::optional<std::vector<Row>> HistoryStore::Rows(const char* sql, ReadRow read
                                                    const Values&... values)
 {
     std::vector<Row> rows;
-    const bool ok = Run([&] {
+    const bool ok = Run(false, [&] {
         rows.clear();
         Statement query(m_db, sql);
         int rc = BindAll(query, values...);
@@ -378,11 +506,18 @@ std::optional<std::vector<LessonRecord>> HistoryStore::Lessons(const std::string
         ReadLessonRecord, folder, kind);
 }
 
+namespace
+{
+
+const char kAttemptsSql[] =
+    "SELECT lesson_folder, lesson_name, checked_at, kind, score, typed, detail"
+    " FROM attempts WHERE lesson_folder = ?1 ORDER BY checked_at, id";
+
+} // namespace
+
 std::optional<std::vector<Attempt>> HistoryStore::Attempts(const std::string& folder)
 {
-    return Rows<Attempt>("SELECT lesson_folder, lesson_name, checked_at, kind, score, typed, detail"
-                         " FROM attempts WHERE lesson_folder = ?1 ORDER BY checked_at, id",
-                         ReadAttempt, folder);
+    return Rows<Attempt>(kAttemptsSql, ReadAttempt, folder);
 }
 
 std::optional<std::vector<Attempt>> HistoryStore::AllAttempts()
@@ -390,6 +525,39 @@ std::optional<std::vector<Attempt>> HistoryStore::AllAttempts()
     return Rows<Attempt>("SELECT lesson_folder, lesson_name, checked_at, kind, score, typed, detail"
                          " FROM attempts ORDER BY checked_at, id",
                          ReadAttempt);
+}
+
+std::optional<std::vector<LessonRecord>> HistoryStore::LessonsAfter(const std::string& folder,
+                                                                    const std::string& kind,
+                                                                    const std::string& afterName,
+                                                                    int limit)
+{
+    return Rows<LessonRecord>(
+        "SELECT lesson_name, COUNT(*), MAX(score), MAX(checked_at),"
+        " (SELECT score FROM attempts AS b WHERE b.lesson_folder = ?1 AND b.kind = ?2"
+        "  AND b.lesson_name = a.lesson_name ORDER BY checked_at DESC, id DESC LIMIT 1)"
+        " FROM attempts AS a WHERE lesson_folder = ?1 AND kind = ?2 AND lesson_name > ?3"
+        " GROUP BY lesson_name ORDER BY lesson_name LIMIT ?4",
+        ReadLessonRecord, folder, kind, afterName, limit);
+}
+
+bool HistoryStore::EachAttempt(const std::string& folder,
+                               const std::function<bool(const Attempt&)>& take)
+{
+    bool handedAll = true;
+    const bool read = Run(false, [&] {
+        Statement query(m_db, kAttemptsSql);
+        int rc = BindAll(query, folder);
+        while (rc == SQLITE_OK && (rc = query.Step()) == SQLITE_ROW) {
+            rc = SQLITE_OK;
+            if (!take(ReadAttempt(query))) {
+                handedAll = false;
+                return SQLITE_OK;
+            }
+        }
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    });
+    return read && handedAll;
 }
 
 std::string IsoUtcTime(long long millisecondsSinceEpoch)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,11 +38,18 @@ struct LessonRecord {
 // once per kind of trouble until an operation succeeds again:
 //   - a file that is not a database, or a damaged one, is moved aside (to its
 //     name + ".corrupt-" + the time) and a fresh one is started;
+//   - so is a database that another program made: one whose application id
+//     (kApplicationId, set on every record) is another's, or, without one,
+//     whose tables are not the record's. It is never written;
 //   - a file another program keeps locked longer than the busy timeout is left
 //     alone; the operation fails and the next one tries again;
-//   - a folder or file that cannot be written, or a record made by a newer
-//     program, is left alone and nothing more is tried until the store is made
-//     again.
+//   - a full disk is named as such, with the folder; the next attempt tries
+//     again;
+//   - a folder or file that cannot be written is left alone: the record is
+//     then only read (past results still show) and nothing more is written
+//     until the store is made again;
+//   - a record made by a newer program is left alone and nothing more is
+//     tried until the store is made again.
 // Every value reaches SQL as a bound parameter. Not thread-safe: one thread
 // uses a store (see HistoryRecorder).
 class HistoryStore
@@ -49,6 +57,8 @@ class HistoryStore
 public:
     // The schema this program writes; older records are migrated on opening.
     static constexpr int kSchemaVersion = 1;
+    // SQLite's application_id of the record: "Qlby".
+    static constexpr int kApplicationId = 0x516c6279;
 
     explicit HistoryStore(std::string path, int busyTimeoutMs = 2000);
     ~HistoryStore();
@@ -69,29 +79,42 @@ public:
     // Every attempt of every folder, oldest first (by time, then as recorded).
     std::optional<std::vector<Attempt>> AllAttempts();
 
+    // One page of Lessons: at most `limit` lessons named after `afterName`
+    // (byte order; empty: from the first). The next page starts after the
+    // last name of this one; a page shorter than `limit` is the last.
+    std::optional<std::vector<LessonRecord>> LessonsAfter(const std::string& folder,
+                                                          const std::string& kind,
+                                                          const std::string& afterName, int limit);
+    // Hands every attempt in `folder`, oldest first, to `take` one at a
+    // time without keeping them; `take` returns false to stop. False when the
+    // record cannot be read.
+    bool EachAttempt(const std::string& folder, const std::function<bool(const Attempt&)>& take);
+
     const std::string& Path() const { return m_path; }
     // What went wrong since the last call, as one line for the log, or empty; clears it.
     std::string TakeProblem();
 
 private:
-    enum class Trouble { None, Corrupt, Busy, Unwritable, Newer, Other };
+    enum class Trouble { None, Corrupt, Foreign, Busy, Full, Unwritable, Newer, Other };
 
-    template <typename Operation> bool Run(Operation&& operation);
+    template <typename Operation> bool Run(bool writes, Operation&& operation);
     // The rows `sql` gives with `values` bound to ?1, ?2, ..., each made a
     // Row by `readRow`; nothing when the record cannot be read.
     template <typename Row, typename ReadRow, typename... Values>
     std::optional<std::vector<Row>> Rows(const char* sql, ReadRow readRow, const Values&... values);
     int Open();
     int Migrate();
+    int CheckOwner();
     void Close();
-    bool MoveAside();
+    bool MoveAside(bool foreign);
     void Report(Trouble trouble, const std::string& message);
-    void Fail(int code);
+    void Fail(int code, int systemError);
 
     std::string m_path;
     int m_busyTimeoutMs;
     sqlite3* m_db = nullptr;
     bool m_disabled = false;
+    bool m_readOnly = false; // the file cannot be written: it is only read
     Trouble m_reported = Trouble::None;
     std::string m_problem;
 };

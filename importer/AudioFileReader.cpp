@@ -1,5 +1,7 @@
 #include "AudioFileReader.h"
 
+#include <cmath>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -108,7 +110,10 @@ std::size_t AudioFileReader::ReadMono(float* mono, std::size_t frames)
         float sum = 0.0f;
         for (std::size_t c = 0; c < channels; ++c)
             sum += *in++;
-        mono[i] = channels == 1 ? sum : sum * scale;
+        const float value = channels == 1 ? sum : sum * scale;
+        // A float file may hold NaN or infinities (or overflow the sum):
+        // no sound has them, and nothing after this may meet them.
+        mono[i] = std::isfinite(value) ? value : 0.0f;
     }
     m_framesRead += got;
     return static_cast<std::size_t>(got);

@@ -7,7 +7,8 @@
 // Reads a recording in any format libsndfile reads (WAV of any chunk layout
 // and sample type, FLAC, Ogg Vorbis, Opus, MP3, ...), block by block, mixed
 // to one channel: a file of any length is never held whole. Samples are in
-// full-scale units (-1 .. 1 for integer formats; float files as stored).
+// full-scale units (-1 .. 1 for integer formats; float files as stored,
+// except that NaN and infinite samples read as 0).
 // Every failure becomes a message that names the file and says why, in the
 // program's language.
 class AudioFileReader

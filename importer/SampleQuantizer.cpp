@@ -23,7 +23,8 @@ void SampleQuantizer::Convert(const float* in, int16_t* out, std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         const double dither = NextUniform() + NextUniform();
         const double value = std::floor(in[i] * m_gain + dither + 0.5);
-        out[i] = static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0));
+        // NaN would pass the clamp and make the conversion undefined.
+        out[i] = std::isnan(value) ? 0 : static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0));
     }
 }
 

@@ -6,7 +6,8 @@
 // Turns full-scale float samples into 16-bit values: scaled by a gain,
 // TPDF-dithered (the sum of two independent uniform values of +-0.5 LSB, so
 // the rounding error is independent of the signal and a quiet tone fades
-// into noise instead of breaking into distortion), rounded and clipped.
+// into noise instead of breaking into distortion), rounded and clipped; NaN
+// becomes 0.
 // The dither sequence is seeded, so one input always gives the same file.
 class SampleQuantizer
 {

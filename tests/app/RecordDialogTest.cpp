@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
@@ -9,6 +10,7 @@
 #include "AttemptsCsv.h"
 #include "CapturedLog.h"
 #include "GuiTest.h"
+#include "HistoryRecorder.h"
 #include "LessonFiles.h"
 #include "RecordDialog.h"
 
@@ -115,6 +117,76 @@ TEST_F(RecordDialogTest, ExportWritesTheAttemptsOrSaysItCannot)
     EXPECT_FALSE(m_dialog->ExportCsv("/proc/self/fdinfo/record.csv"));
     ASSERT_EQ(log.messages.size(), 2u);
     EXPECT_TRUE(log.messages[1].Contains("/proc/self/fdinfo/record.csv"));
+}
+
+// A record of `count` lessons named "lesson<i>" in "/lessons", two attempts each.
+void MakeRecord(const std::string& path, int count)
+{
+    HistoryStore store(path);
+    for (int i = 1; i <= count; ++i)
+        for (const double score : {30.0 + i, 20.0 + i}) {
+            Attempt attempt = OneAttempt()[0];
+            attempt.lessonName = "lesson" + std::to_string(i);
+            attempt.score = score;
+            attempt.checkedAt = IsoUtcNow();
+            ASSERT_TRUE(store.Record(attempt));
+        }
+}
+
+TEST(RecordDialogPages, FillTheListInOrderBehindABusyCueAndExportOffTheWindowThread)
+{
+    const CapturedLog log;
+    LessonFiles folder;
+    const std::string db = folder.Path("history.sqlite").utf8_string();
+    MakeRecord(db, 8);
+    wxEvtHandler owner;
+    HistoryRecorder recorder(std::make_unique<HistoryStore>(db));
+    auto* dialog =
+        new RecordDialog(nullptr, RecordDialog::RecordExporter(recorder, owner, "/lessons"));
+    EXPECT_TRUE(dialog->IsLoading());
+    dialog->SortBy(RecordDialog::BestColumn);
+    dialog->SortBy(RecordDialog::BestColumn); // the best first
+    dialog->LoadPages(recorder, owner, "/lessons", "dictation", 3);
+    ASSERT_TRUE(PumpUntil([&] { return !dialog->IsLoading(); }, 5000));
+    std::vector<std::string> names;
+    for (int row = 0; row < dialog->List()->GetItemCount(); ++row)
+        names.push_back(dialog->List()->GetItemText(row).utf8_string());
+    // Pages arrive in the record's order; the list keeps the learner's.
+    EXPECT_EQ(names, (std::vector<std::string>{"lesson8", "lesson7", "lesson6", "lesson5",
+                                               "lesson4", "lesson3", "lesson2", "lesson1"}));
+    EXPECT_EQ(dialog->List()->GetItemText(0, RecordDialog::LastColumn), "28");
+    EXPECT_EQ(dialog->List()->GetItemText(0, RecordDialog::BestColumn), "38");
+
+    wxButton* exportButton = nullptr;
+    for (wxWindow* child : dialog->GetChildren())
+        if (auto* button = dynamic_cast<wxButton*>(child); button && button->GetId() != wxID_CANCEL)
+            exportButton = button;
+    ASSERT_TRUE(exportButton && exportButton->IsEnabled());
+    const wxString csv = folder.Path("record.csv");
+    RecordDialog::RecordExporter(recorder, owner, "/lessons")(csv);
+    ASSERT_TRUE(PumpUntil([&] { return !log.messages.empty(); }, 5000));
+    EXPECT_TRUE(log.messages[0].Contains("16")) << log.messages[0];
+    EXPECT_EQ(folder.Read("record.csv"), AttemptsCsv(*HistoryStore(db).Attempts("/lessons")));
+    dialog->Destroy();
+}
+
+TEST(RecordDialogPages, PagesForADialogAlreadyClosedAreDropped)
+{
+    LessonFiles folder;
+    const std::string db = folder.Path("history.sqlite").utf8_string();
+    MakeRecord(db, 5);
+    wxEvtHandler owner;
+    HistoryRecorder recorder(std::make_unique<HistoryStore>(db));
+    {
+        RecordDialog dialog(nullptr, RecordDialog::Exporter());
+        dialog.LoadPages(recorder, owner, "/lessons", "dictation", 1);
+    }
+    // Under AddressSanitizer a page reaching the gone dialog would be a finding.
+    PumpEvents(300);
+    RecordDialog again(nullptr, RecordDialog::Exporter());
+    again.LoadPages(recorder, owner, "/lessons", "dictation", 2);
+    ASSERT_TRUE(PumpUntil([&] { return !again.IsLoading(); }, 5000));
+    EXPECT_EQ(again.List()->GetItemCount(), 5);
 }
 
 TEST(LocalDateTime, ReadsOnlyRecordTimes)

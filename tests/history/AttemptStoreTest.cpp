@@ -102,6 +102,67 @@ TEST(AttemptStore, AnUnwritableFolderIsAProblemNotAFile)
     AttemptStore store(data.Root());
     EXPECT_FALSE(store.Save("/lessons", "one", {1}, 16000, kMay1st));
     EXPECT_NE(store.Problem().find("attempts"), std::string::npos);
+    EXPECT_NE(store.Problem().find("フォルダでないファイル"), std::string::npos) << store.Problem();
+}
+
+TEST(AttemptStore, AFullDiskIsNamedWithTheFolderAndLeavesNoPartialFile)
+{
+    const HistoryFolder data;
+    const std::string said = InChild([&]() -> std::string {
+        if (std::string cannot = MountSmallFileSystem(data.Root()); !cannot.empty())
+            return cannot;
+        AttemptStore store(data.Root());
+        const std::filesystem::path folder = store.LessonFolder("/lessons", "one");
+        std::filesystem::create_directories(folder);
+        FillUp(data.Root());
+        if (store.Save("/lessons", "one", std::vector<int16_t>(8000, 5), 16000, kMay1st))
+            return "saved on a full disk";
+        if (store.Problem() != "ディスクがいっぱいです (フォルダ " + folder.u8string() + ")。")
+            return "not named: " + store.Problem();
+        if (!std::filesystem::is_empty(folder))
+            return "a partial file was left";
+        return std::string();
+    });
+    if (said.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << said;
+    EXPECT_EQ(said, "");
+}
+
+TEST(AttemptStore, KeepsTheNewestAttemptsOfEachLesson)
+{
+    const struct Case {
+        int kept;
+        std::size_t left;
+    } cases[] = {{3, 3}, {1, 1}, {0, 7}, {20, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        const HistoryFolder data;
+        AttemptStore store(data.Root(), c.kept);
+        // Another lesson's attempt and a file of the learner's own stay.
+        ASSERT_TRUE(store.Save("/lessons", "other", {1}, 16000, kMay1st - 60000));
+        const std::filesystem::path folder = store.LessonFolder("/lessons", "one");
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "notes.txt") << "mine";
+        // Seven attempts, three of them in one millisecond (suffixes -1, -2),
+        // saved out of order: the file names say which are newest.
+        std::vector<std::string> saved;
+        for (const long long at : {kMay1st + 9000, kMay1st, kMay1st + 5000, kMay1st + 5000,
+                                   kMay1st + 5000, kMay1st + 7000, kMay1st + 1000}) {
+            const auto path = store.Save("/lessons", "one", {2}, 16000, at);
+            ASSERT_TRUE(path) << store.Problem();
+            saved.push_back(path->filename().string());
+        }
+        std::vector<std::string> left;
+        for (const auto& file : AttemptStore::AttemptFiles(folder))
+            left.push_back(file.filename().string());
+        const std::vector<std::string> newest = {
+            "20240501T093000.250Z.wav",   "20240501T093001.250Z.wav",   "20240501T093005.250Z.wav",
+            "20240501T093005.250Z-1.wav", "20240501T093005.250Z-2.wav", "20240501T093007.250Z.wav",
+            "20240501T093009.250Z.wav"};
+        EXPECT_EQ(left, std::vector<std::string>(newest.end() - c.left, newest.end()));
+        EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+        EXPECT_EQ(AttemptStore::AttemptFiles(store.LessonFolder("/lessons", "other")).size(), 1u);
+    }
 }
 
 TEST(ShadowingRecord, DetailIsJsonWithNullsAndTheScoreIsOverallOrRhythm)

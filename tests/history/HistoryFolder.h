@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/types.h>
 
 #include "HistoryStore.h"
 
@@ -29,3 +31,17 @@ Attempt MakeAttempt(const std::string& name, double score, const std::string& ch
 
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// Waits for the process `pid` to end; its wait status.
+int WaitFor(pid_t pid);
+
+// Runs `work` in a child process and returns what it returns: empty when
+// all went well, "skip: ..." when the machine cannot set the scene up.
+std::string InChild(const std::function<std::string()>& work);
+
+// In a child process: mounts a file system of 256 KiB, private to the
+// process, over `folder`. Empty, or "skip: ..." saying why it cannot.
+std::string MountSmallFileSystem(const std::filesystem::path& folder);
+
+// Fills the file system of `folder` to the last byte with the file "filler".
+void FillUp(const std::filesystem::path& folder);

@@ -123,6 +123,164 @@ TEST(HistoryStore, ADamagedFileIsMovedAsideAndAFreshOneWorks)
     EXPECT_EQ(store.TakeProblem(), "");
 }
 
+// The files at the record's path moved aside to <name>.corrupt-<time>.
+std::vector<std::filesystem::path> MovedAside(const std::filesystem::path& db)
+{
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(db.parent_path()))
+        if (entry.path().filename().string().rfind(db.filename().string() + ".corrupt-", 0) == 0)
+            aside.push_back(entry.path());
+    return aside;
+}
+
+TEST(HistoryStore, AStoreThatIsNotTheRecordIsMovedAsideUnwritten)
+{
+    const std::string ours = std::to_string(HistoryStore::kApplicationId);
+    const struct Case {
+        const char* what;
+        const char* sql; // makes the file at the record's path
+        bool movedAside;
+    } cases[] = {
+        {"another program's id", "CREATE TABLE notes (x); PRAGMA application_id = 1234", true},
+        {"another id over the record's own table",
+         "CREATE TABLE attempts (id INTEGER PRIMARY KEY, lesson_folder, lesson_name, checked_at,"
+         " kind, score, typed, detail); PRAGMA user_version = 1; PRAGMA application_id = 7",
+         true},
+        {"no id, other tables", "CREATE TABLE bookmarks (url TEXT, title TEXT)", true},
+        {"no id, a table named attempts of other columns",
+         "CREATE TABLE attempts (x, y); PRAGMA user_version = 1", true},
+        {"a record from before the id",
+         "CREATE TABLE attempts (id INTEGER PRIMARY KEY, lesson_folder TEXT NOT NULL,"
+         " lesson_name TEXT NOT NULL, checked_at TEXT NOT NULL, kind TEXT NOT NULL,"
+         " score REAL NOT NULL, typed TEXT NOT NULL, detail TEXT NOT NULL);"
+         " INSERT INTO attempts VALUES (1, '/lessons', 'x', '2024-05-01T09:00:00.000Z',"
+         " 'dictation', 60, '', '{}'); PRAGMA user_version = 1",
+         false},
+        {"an empty file", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HistoryFolder folder;
+        const std::filesystem::path db = folder.DatabasePath();
+        std::filesystem::create_directories(db.parent_path());
+        WriteBytes(db, "");
+        if (*c.sql != 0) {
+            ASSERT_EQ(Connection(db.string()).Exec(c.sql), SQLITE_OK);
+        }
+        const std::string before = ReadBytes(db);
+
+        HistoryStore store(db.string());
+        ASSERT_TRUE(store.Record(MakeAttempt("x", 80, "2024-05-02T09:00:00.000Z")));
+        const std::string problem = store.TakeProblem();
+        const std::vector<std::filesystem::path> aside = MovedAside(db);
+        if (c.movedAside) {
+            ASSERT_EQ(aside.size(), 1u) << problem;
+            EXPECT_EQ(ReadBytes(aside[0]), before) << "the other program's file was written";
+            EXPECT_NE(problem.find(aside[0].string()), std::string::npos) << problem;
+            EXPECT_EQ(problem.find('\n'), std::string::npos) << "one line: " << problem;
+            EXPECT_EQ(store.Lesson("/lessons", "x", "dictation")->attempts, 1);
+        } else {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(problem, "");
+        }
+        const Connection check(db.string());
+        EXPECT_EQ(check.Value("PRAGMA application_id"), ours);
+        EXPECT_EQ(store.TakeProblem(), "");
+    }
+}
+
+// What went wrong with `store`'s readings of the record made by the tests
+// below (2 attempts at "x"), or empty.
+std::string ReadsTwoAttempts(HistoryStore& store)
+{
+    const auto lesson = store.Lesson("/lessons", "x", "dictation");
+    if (!lesson || lesson->attempts != 2)
+        return "the lesson's record is not shown: " + store.TakeProblem();
+    const auto attempts = store.Attempts("/lessons");
+    if (!attempts || attempts->size() != 2)
+        return "the attempts are not listed: " + store.TakeProblem();
+    return std::string();
+}
+
+TEST(HistoryStore, AReadOnlyRecordStillShowsPastResults)
+{
+    const struct Case {
+        const char* what;
+        std::filesystem::perms folder;
+        std::filesystem::perms file;
+    } cases[] = {
+        {"a read-only file", std::filesystem::perms::all, std::filesystem::perms(0444)},
+        {"a read-only folder", std::filesystem::perms(0555), std::filesystem::perms(0666)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HistoryFolder folder;
+        const std::filesystem::path db = folder.DatabasePath();
+        {
+            HistoryStore store(db.string());
+            ASSERT_TRUE(store.Record(MakeAttempt("x", 50, "2024-05-01T09:00:00.000Z")));
+            ASSERT_TRUE(store.Record(MakeAttempt("x", 70, "2024-05-01T09:10:00.000Z")));
+        }
+        std::filesystem::permissions(folder.Root(), std::filesystem::perms(0755));
+        std::filesystem::permissions(db, c.file);
+        std::filesystem::permissions(db.parent_path(), c.folder);
+        // Root writes anything: the learner here is a user without rights.
+        const std::string said = InChild([&]() -> std::string {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                return "skip: cannot become another user";
+            HistoryStore store(db.string());
+            if (store.Record(MakeAttempt("x", 90, IsoUtcNow())))
+                return "recorded into a read-only record";
+            const std::string problem = store.TakeProblem();
+            if (problem.find("書き込めません") == std::string::npos)
+                return "no clear message: " + problem;
+            if (std::string wrong = ReadsTwoAttempts(store); !wrong.empty())
+                return wrong;
+            if (store.Record(MakeAttempt("x", 90, IsoUtcNow())) || store.TakeProblem() != "")
+                return "the second attempt was tried or reported again";
+            return ReadsTwoAttempts(store);
+        });
+        std::filesystem::permissions(db.parent_path(), std::filesystem::perms::all);
+        if (said.rfind("skip:", 0) == 0)
+            GTEST_SKIP() << said;
+        EXPECT_EQ(said, "");
+        EXPECT_TRUE(MovedAside(db).empty());
+    }
+}
+
+TEST(HistoryStore, AFullDiskIsNamedWithTheFolder)
+{
+    HistoryFolder folder;
+    const std::filesystem::path db = folder.DatabasePath();
+    const std::string said = InChild([&]() -> std::string {
+        if (std::string cannot = MountSmallFileSystem(folder.Root()); !cannot.empty())
+            return cannot;
+        HistoryStore store(db.string());
+        if (!store.Record(MakeAttempt("x", 50, "2024-05-01T09:00:00.000Z")))
+            return "the first attempt was not recorded: " + store.TakeProblem();
+        FillUp(db.parent_path());
+        Attempt big = MakeAttempt("x", 60, IsoUtcNow());
+        big.typed.assign(64 * 1024, 'a');
+        if (store.Record(big))
+            return "recorded on a full disk";
+        const std::string problem = store.TakeProblem();
+        if (problem.find("ディスクがいっぱい") == std::string::npos ||
+            problem.find(db.parent_path().string()) == std::string::npos)
+            return "the full disk is not named with the folder: " + problem;
+        // Room made again: the next attempt is recorded.
+        std::filesystem::remove(db.parent_path() / "filler");
+        if (!store.Record(MakeAttempt("x", 70, IsoUtcNow())))
+            return "not recorded once there was room: " + store.TakeProblem();
+        const auto lesson = store.Lesson("/lessons", "x", "dictation");
+        if (!lesson || lesson->attempts != 2)
+            return "an attempt reported as saved was lost";
+        return std::string();
+    });
+    if (said.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << said;
+    EXPECT_EQ(said, "");
+}
+
 TEST(HistoryStore, ALockedFileIsLeftAloneAndReportedOncePerSpell)
 {
     HistoryFolder folder;
@@ -172,6 +330,56 @@ TEST(HistoryStore, ARecordFromANewerProgramIsLeftAlone)
     EXPECT_EQ(check.Value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'attempts'"), "0");
 }
 
+// The record dialog's pages and its export read the same as the whole
+// queries they stand for.
+TEST(HistoryStore, PagesAndTheStreamedExportMatchTheWholeRecord)
+{
+    HistoryFolder folder;
+    HistoryStore store(folder.DatabasePath());
+    const char* names[] = {"b", "a", "lesson10", "lesson2", "c,d", "\"q\"", "z", "a"};
+    int minute = 0;
+    for (const char* name : names)
+        for (int i = 0; i < 2; ++i) {
+            Attempt a = MakeAttempt(name, 10 * (minute % 9),
+                                    "2024-05-01T09:" + std::to_string(10 + minute) + ":00.000Z");
+            a.typed = "line\nbreak, " + std::to_string(minute++);
+            ASSERT_TRUE(store.Record(a));
+        }
+    ASSERT_TRUE(store.Record(MakeAttempt("shadowed", 50, IsoUtcNow(), "shadowing")));
+    const auto whole = store.Lessons("/lessons", "dictation");
+    ASSERT_TRUE(whole);
+    for (const int limit : {1, 3, 7, 100}) {
+        SCOPED_TRACE(limit);
+        std::vector<LessonRecord> paged;
+        std::string after;
+        for (int page = 0; page < 20; ++page) {
+            const auto rows = store.LessonsAfter("/lessons", "dictation", after, limit);
+            ASSERT_TRUE(rows);
+            paged.insert(paged.end(), rows->begin(), rows->end());
+            if (static_cast<int>(rows->size()) < limit)
+                break;
+            after = rows->back().lessonName;
+        }
+        ASSERT_EQ(paged.size(), whole->size());
+        for (size_t i = 0; i < paged.size(); ++i) {
+            EXPECT_EQ(paged[i].lessonName, (*whole)[i].lessonName);
+            EXPECT_EQ(paged[i].attempts, (*whole)[i].attempts);
+            EXPECT_EQ(paged[i].lastScore, (*whole)[i].lastScore);
+            EXPECT_EQ(paged[i].bestScore, (*whole)[i].bestScore);
+        }
+    }
+
+    const std::string csv = (folder.Root() / "record.csv").string();
+    std::string problem;
+    EXPECT_EQ(ExportAttemptsCsv(store, "/lessons", csv, problem), std::size_t{17}) << problem;
+    EXPECT_EQ(ReadBytes(csv), AttemptsCsv(*store.Attempts("/lessons")));
+    // Nobody, not even root, may write there; nothing is left behind.
+    const std::string nowhere = "/proc/self/fdinfo/record.csv";
+    EXPECT_FALSE(ExportAttemptsCsv(store, "/lessons", nowhere, problem));
+    EXPECT_NE(problem.find(nowhere), std::string::npos) << problem;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Root()), {}), 2);
+}
+
 TEST(HistoryRecorder, RunsEveryPostedTaskBeforeItGoes)
 {
     HistoryFolder folder;
@@ -203,13 +411,6 @@ pid_t StartHelper(const std::string& db, int count, const std::string& name, con
     if (posix_spawn(&pid, QUILLABY_RECORD_HELPER, nullptr, nullptr, args.data(), environ) != 0)
         return -1;
     return pid;
-}
-
-int WaitFor(pid_t pid)
-{
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
 }
 
 TEST(HistoryProcesses, AnAttemptSurvivesTheProgramBeingKilledRightAfter)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include "SpokenAudio.h"
@@ -150,4 +152,50 @@ TEST(AudioFileReader, SaysWhyAFileCannotBeRead)
         ReadAll(reader);
         EXPECT_TRUE(reader.Error().empty()) << whole << ": " << reader.Error();
     }
+}
+
+// Found by fuzzing: a float WAV whose samples are not numbers, infinite or
+// so large that two channels' sum overflows. They read as silence, and the
+// rest of the file as stored.
+TEST(AudioFileReader, NonFiniteFloatSamplesReadAsSilence)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float big = std::numeric_limits<float>::max();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Stereo frames: (left, right).
+    const std::vector<float> frames = {0.5f, 0.25f, nan, 0.5f,  inf,   0.0f,  -inf,
+                                       -inf, big,   big, 1e30f, 1e30f, -0.5f, -0.25f};
+    std::string bytes;
+    const auto put = [&bytes](uint32_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            bytes += static_cast<char>(value >> (8 * i));
+    };
+    const uint32_t dataBytes = static_cast<uint32_t>(frames.size() * 4);
+    bytes += "RIFF";
+    put(4 + 26 + 8 + dataBytes, 4);
+    bytes += "WAVEfmt ";
+    put(18, 4);
+    put(3, 2); // IEEE float
+    put(2, 2);
+    put(16000, 4);
+    put(16000 * 8, 4);
+    put(8, 2);
+    put(32, 2);
+    put(0, 2);
+    bytes += "data";
+    put(dataBytes, 4);
+    for (const float f : frames) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, 4);
+        put(bits, 4);
+    }
+    TempFolder folder;
+    WriteBytes(folder / "odd.wav", bytes);
+
+    AudioFileReader reader;
+    ASSERT_TRUE(reader.Open(folder / "odd.wav")) << reader.Error();
+    const std::vector<float> read = ReadAll(reader);
+    EXPECT_TRUE(reader.Error().empty()) << reader.Error();
+    const std::vector<float> expected = {0.375f, 0.0f, 0.0f, 0.0f, 0.0f, 1e30f, -0.375f};
+    EXPECT_EQ(read, expected);
 }

@@ -47,3 +47,15 @@ TEST(SampleQuantizer, GainPutsThePeakAtMinusOneDecibelAndClips)
     SampleQuantizer(gain).Convert(in.data(), again.data(), in.size());
     EXPECT_EQ(again, out);
 }
+
+// NaN passes a clamp untouched; converting it would be undefined.
+TEST(SampleQuantizer, NotANumberBecomesZeroAndInfinitiesClip)
+{
+    const float in[] = {std::nanf(""), INFINITY, -INFINITY, 0.0f};
+    int16_t out[4] = {1, 1, 1, 1};
+    SampleQuantizer(1000.0).Convert(in, out, 4);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 32767);
+    EXPECT_EQ(out[2], -32768);
+    EXPECT_LE(std::abs(out[3]), 1);
+}

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "FolderSync.h"
 #include "LessonFiles.h"
 #include "LessonFolder.h"
+#include "LessonListing.h"
 #include "LessonText.h"
 
 namespace
@@ -22,6 +24,27 @@ namespace
 bool RunningAsRoot()
 {
     return geteuid() == 0;
+}
+
+TEST(LessonListing, GivesTheListingOffTheCallersThread)
+{
+    LessonFiles files;
+    for (int i = 1; i <= 300; ++i)
+        files.AddLesson(wxString::Format("lesson%d", i), "script\n");
+    const wxArrayString direct = LessonFolder(files.Folder()).ListLessons();
+    for (const wxString& folder : {files.Folder(), files.Path("missing")}) {
+        wxArrayString listed;
+        std::thread::id ranOn;
+        {
+            const LessonListing listing(folder, [&](wxArrayString lessons) {
+                ranOn = std::this_thread::get_id();
+                listed = std::move(lessons);
+            });
+        } // waits for the listing
+        EXPECT_NE(ranOn, std::this_thread::get_id());
+        EXPECT_EQ(listed, folder == files.Folder() ? direct : wxArrayString());
+    }
+    EXPECT_EQ(direct.size(), 300u);
 }
 
 TEST(LessonFolder, ListsLessonsInFileManagerOrder)

@@ -1,4 +1,7 @@
 #include "ShadowComparison.h"
+#include "ShadowingWorker.h"
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,40 @@ TEST_F(ShadowComparisonTest, ChangedCopiesAndAnotherSentence)
         }
         EXPECT_DOUBLE_EQ(*scores.overall, (*scores.intonation + *scores.rhythm) / 2.0);
         c.check(scores);
+    }
+}
+
+TEST_F(ShadowComparisonTest, TheWorkerKeepsThenScoresOffTheCallersThreadLikeTheComparison)
+{
+    const spoken::Audio slower = Sentence(kModelText, {"tempo", "0.85"});
+    ASSERT_FALSE(slower.samples.empty());
+    const ShadowScores direct = CompareWith(slower);
+    std::vector<std::string> steps; // touched by the worker's thread only until it goes
+    std::vector<ShadowScores> scores;
+    std::thread::id ranOn;
+    {
+        ShadowingWorker worker(1);
+        for (int i = 0; i < 2; ++i) {
+            ShadowingWorker::Job job;
+            job.model = modelVoice;
+            job.samples = slower.samples;
+            job.sampleRate = kRate;
+            job.keep = [&steps, i] { steps.push_back("keep " + std::to_string(i)); };
+            job.done = [&, i](ShadowingWorker::Outcome outcome) {
+                ranOn = std::this_thread::get_id();
+                steps.push_back("done " + std::to_string(i));
+                scores.push_back(std::move(outcome.scores));
+            };
+            worker.Finish(std::move(job));
+        }
+    } // finishes both before it goes
+    EXPECT_EQ(steps, (std::vector<std::string>{"keep 0", "done 0", "keep 1", "done 1"}));
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    ASSERT_EQ(scores.size(), 2u);
+    for (const ShadowScores& s : scores) {
+        EXPECT_EQ(s.overall, direct.overall);
+        EXPECT_EQ(s.speedRatio, direct.speedRatio);
+        EXPECT_EQ(s.ownPitchOnModel, direct.ownPitchOnModel);
     }
 }
 
