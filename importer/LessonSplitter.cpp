@@ -181,6 +181,27 @@ std::string Joined(const std::string& a, const std::string& b)
 
 } // namespace
 
+bool HoldsSpeech(const LevelEnvelope& envelope, const SpeechRule& rule)
+{
+    const std::vector<double>& levels = envelope.MeanSquares();
+    if (levels.empty())
+        return false;
+    std::vector<double> sorted(levels);
+    const auto tenth = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 10);
+    std::nth_element(sorted.begin(), tenth, sorted.end());
+    // Mean squares in full-scale units: 1 is a full-scale square wave.
+    const double quiet = std::max(*tenth, 1e-14);
+    const double rise = quiet * std::pow(10.0, rule.minRiseDb / 10.0);
+    const double least = std::pow(10.0, rule.minLevelDbfs / 10.0);
+    const double needed =
+        rule.minSpeechSeconds * envelope.SampleRate() / static_cast<double>(envelope.FrameLength());
+    double loud = 0;
+    for (double level : levels)
+        if (level >= rise && level >= least)
+            ++loud;
+    return loud >= needed;
+}
+
 std::vector<Passage> PassagesBetweenPauses(const LevelEnvelope& envelope, long long totalSamples,
                                            const SplitOptions& options)
 {

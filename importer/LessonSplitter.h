@@ -48,6 +48,17 @@ struct SplitOptions {
     PhraseOptions pauses;
 };
 
+// True when the recording summarised by `envelope` holds speech: at least
+// `minSpeechSeconds` of frames that rise `minRiseDb` above its quiet frames
+// (the 10th percentile) and reach `minLevelDbfs`. Silence, a steady hum and
+// steady noise of any level never rise so; speech in noise of 17 dB SNR does.
+struct SpeechRule {
+    double minRiseDb = 15.0;
+    double minLevelDbfs = -60.0;
+    double minSpeechSeconds = 0.3;
+};
+bool HoldsSpeech(const LevelEnvelope& envelope, const SpeechRule& rule = {});
+
 // The passages of a recording without a transcript: cut in the middle of
 // every pause, with empty texts.
 std::vector<Passage> PassagesBetweenPauses(const LevelEnvelope& envelope, long long totalSamples,

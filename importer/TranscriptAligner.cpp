@@ -1,6 +1,7 @@
 #include "TranscriptAligner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -27,7 +28,10 @@ struct ModelSentence {
 class ModelSpeech : public SpeechSink
 {
 public:
-    ModelSpeech(int rate, const FeatureOptions& options) : m_features(rate, options) {}
+    ModelSpeech(int rate, const FeatureOptions& options, const AlignProgress& progress)
+        : m_features(rate, options), m_progress(progress)
+    {
+    }
 
     void BeginSentence()
     {
@@ -61,17 +65,45 @@ public:
         ModelSentence& sentence = m_sentences.back();
         sentence.words.push_back({byteOffset, sentence.start + sample});
     }
-    // Stopping is checked between sentences, which are short.
-    bool Cancelled() override { return false; }
+    // The progress callback is asked again (with the fraction last given)
+    // every 0.1 s of the clock, whatever the length of a sentence.
+    void SetFraction(double fraction) { m_fraction = fraction; }
+    bool Cancelled() override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastAsked < std::chrono::milliseconds(100))
+            return m_stopped;
+        m_lastAsked = now;
+        m_stopped = !m_progress(m_fraction);
+        return m_stopped;
+    }
+    bool Stopped() const { return m_stopped; }
 
     std::vector<ModelSentence>& Sentences() { return m_sentences; }
     SpectralFeatures& Features() { return m_features; }
 
 private:
     SpectralFeatures m_features;
+    const AlignProgress& m_progress;
+    double m_fraction = 0.0;
+    std::chrono::steady_clock::time_point m_lastAsked{};
+    bool m_stopped = false;
     std::vector<ModelSentence> m_sentences;
     long long m_total = 0;
 };
+
+double FrameDistance(const FeatureSequence& a, std::size_t i, const FeatureSequence& b,
+                     std::size_t j)
+{
+    const float* x = a.Frame(i);
+    const float* y = b.Frame(j);
+    double sum = 0.0;
+    for (int d = 0; d < a.dims; ++d) {
+        const double diff = static_cast<double>(x[d]) - y[d];
+        sum += diff * diff;
+    }
+    return std::sqrt(sum);
+}
 
 // Converts between samples and feature frames of one recording: a frame
 // stands for the middle of its window.
@@ -173,14 +205,18 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
         return false;
     }
     const int modelRate = synthesizer.SampleRate();
-    ModelSpeech model(modelRate, options.features);
+    ModelSpeech model(modelRate, options.features, progress);
     const long long gap = std::llround(options.gapSeconds * modelRate);
     model.Silence(gap);
     for (std::size_t k = 0; k < sentences.size(); ++k) {
-        if (!progress(0.85 * k / sentences.size()))
+        const double fraction = 0.85 * k / sentences.size();
+        if (!progress(fraction))
             return false;
+        model.SetFraction(fraction);
         model.BeginSentence();
         if (!synthesizer.Speak(sentences[k], model)) {
+            if (model.Stopped())
+                return false;
             error = synthesizer.Error();
             return false;
         }
@@ -199,6 +235,14 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
     NormaliseFeatures(modelFeatures);
     const std::vector<WarpStep> path = WarpPath(features, modelFeatures, options.warp);
     const PathIndex index(path, modelFeatures.Frames());
+    // The distance of each model frame to the recording frames matched with
+    // it, summed, and how many there are.
+    std::vector<double> distanceSum(modelFeatures.Frames(), 0.0);
+    std::vector<int> matches(modelFeatures.Frames(), 0);
+    for (const WarpStep& step : path) {
+        distanceSum[step.b] += FrameDistance(features, step.a, modelFeatures, step.b);
+        ++matches[step.b];
+    }
 
     const int rate = envelope.SampleRate();
     const FrameClock real{rate, options.features.hopSeconds,
@@ -219,6 +263,24 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
         SentencePlacement placement;
         for (const WordMark& word : s.words)
             placement.words.push_back({word.offset, toRecording(word.sample)});
+        if (s.firstLoud >= 0) {
+            const std::size_t first = spoken.FrameOf(s.firstLoud);
+            const std::size_t last = spoken.FrameOf(s.lastLoud);
+            const double modelFrames = static_cast<double>(last - first + 1);
+            const double recordingFrames =
+                static_cast<double>(index.last[last]) - static_cast<double>(index.first[first]) + 1;
+            double sum = 0.0;
+            int count = 0;
+            for (std::size_t f = first; f <= last; ++f) {
+                sum += distanceSum[f];
+                count += matches[f];
+            }
+            placement.stretch = recordingFrames / modelFrames;
+            placement.distance = count > 0 ? sum / count : 0.0;
+            placement.found = placement.stretch >= options.minStretch &&
+                              placement.stretch <= options.maxStretch &&
+                              placement.distance <= options.maxDistance;
+        }
         if (k + 1 == modelSentences.size()) {
             placement.end = totalSamples;
         } else {
