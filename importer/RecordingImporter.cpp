@@ -200,6 +200,7 @@ template <typename Block> long long Import::Pass(double from, double to, Block&&
     total += static_cast<long long>(resampled.size());
     if (!resampler.Error().empty())
         throw Stop{resampler.Error()};
+    Check(m_stages.Report(1.0));
     if (from == 0.0) {
         if (reader.NonFiniteSamples() > 0)
             m_result.notes.push_back(importtext::NonFiniteSamples(m_request.audio,

@@ -92,18 +92,57 @@ private:
     long long m_total = 0;
 };
 
-double FrameDistance(const FeatureSequence& a, std::size_t i, const FeatureSequence& b,
-                     std::size_t j)
+// How loud a recording is where a sentence boundary was carried: the
+// quietest 30 ms near a sample, in dB above the recording's quiet frames
+// (its 10th percentile), and the limit a quiet boundary stays within.
+class BoundaryLevel
 {
-    const float* x = a.Frame(i);
-    const float* y = b.Frame(j);
-    double sum = 0.0;
-    for (int d = 0; d < a.dims; ++d) {
-        const double diff = static_cast<double>(x[d]) - y[d];
-        sum += diff * diff;
+public:
+    BoundaryLevel(const LevelEnvelope& envelope, const AlignOptions& options)
+        : m_levels(envelope.MeanSquares()), m_frame(envelope.FrameLength()),
+          m_reach(std::llround(options.boundaryReachSeconds * envelope.SampleRate()))
+    {
+        std::vector<double> sorted(m_levels);
+        if (sorted.empty())
+            return;
+        const auto tenth = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 10);
+        std::nth_element(sorted.begin(), tenth, sorted.end());
+        m_quiet = std::max(*tenth, kSilence);
+        const auto loudest = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 95 / 100);
+        std::nth_element(sorted.begin(), loudest, sorted.end());
+        const double range = Decibels(*loudest);
+        m_limit = std::min(options.maxBoundaryRiseDb, options.maxBoundaryRiseShare * range);
     }
-    return std::sqrt(sum);
-}
+
+    double RiseAt(long long sample) const
+    {
+        if (m_levels.size() < 3)
+            return 0.0;
+        const long long lastStart = static_cast<long long>(m_levels.size()) - 3;
+        const long long first = std::clamp((sample - m_reach) / m_frame, 0LL, lastStart);
+        const long long last = std::clamp((sample + m_reach) / m_frame, 0LL, lastStart);
+        double quietest = std::numeric_limits<double>::max();
+        for (long long f = first; f <= last; ++f) {
+            const auto i = static_cast<std::size_t>(f);
+            quietest = std::min(quietest, (m_levels[i] + m_levels[i + 1] + m_levels[i + 2]) / 3);
+        }
+        return Decibels(quietest);
+    }
+    bool Quiet(double riseDb) const { return riseDb <= m_limit; }
+
+private:
+    static constexpr double kSilence = 1e-12;
+    double Decibels(double meanSquare) const
+    {
+        return 10.0 * std::log10(std::max(meanSquare, kSilence) / m_quiet);
+    }
+
+    const std::vector<double>& m_levels;
+    long long m_frame;
+    long long m_reach;
+    double m_quiet = kSilence;
+    double m_limit = 0.0;
+};
 
 // Converts between samples and feature frames of one recording: a frame
 // stands for the middle of its window.
@@ -235,14 +274,6 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
     NormaliseFeatures(modelFeatures);
     const std::vector<WarpStep> path = WarpPath(features, modelFeatures, options.warp);
     const PathIndex index(path, modelFeatures.Frames());
-    // The distance of each model frame to the recording frames matched with
-    // it, summed, and how many there are.
-    std::vector<double> distanceSum(modelFeatures.Frames(), 0.0);
-    std::vector<int> matches(modelFeatures.Frames(), 0);
-    for (const WarpStep& step : path) {
-        distanceSum[step.b] += FrameDistance(features, step.a, modelFeatures, step.b);
-        ++matches[step.b];
-    }
 
     const int rate = envelope.SampleRate();
     const FrameClock real{rate, options.features.hopSeconds,
@@ -256,6 +287,7 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
     };
 
     const CutFinder cuts(envelope, options.searchSeconds);
+    const BoundaryLevel boundaries(envelope, options);
     const std::vector<ModelSentence>& modelSentences = model.Sentences();
     long long previous = 0;
     for (std::size_t k = 0; k < modelSentences.size(); ++k) {
@@ -269,17 +301,9 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
             const double modelFrames = static_cast<double>(last - first + 1);
             const double recordingFrames =
                 static_cast<double>(index.last[last]) - static_cast<double>(index.first[first]) + 1;
-            double sum = 0.0;
-            int count = 0;
-            for (std::size_t f = first; f <= last; ++f) {
-                sum += distanceSum[f];
-                count += matches[f];
-            }
             placement.stretch = recordingFrames / modelFrames;
-            placement.distance = count > 0 ? sum / count : 0.0;
             placement.found = placement.stretch >= options.minStretch &&
-                              placement.stretch <= options.maxStretch &&
-                              placement.distance <= options.maxDistance;
+                              placement.stretch <= options.maxStretch;
         }
         if (k + 1 == modelSentences.size()) {
             placement.end = totalSamples;
@@ -293,9 +317,19 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
             const long long to = real.SampleOf(index.first[spoken.FrameOf(gapEnd)]);
             const long long estimate = std::min(totalSamples, (from + to) / 2);
             placement.end = std::min(totalSamples, cuts.Cut(estimate, previous, placement.placed));
+            placement.endRiseDb = boundaries.RiseAt(estimate);
+            // A pause too short for the pause finder is still a pause.
+            placement.placed =
+                placement.placed || boundaries.Quiet(boundaries.RiseAt(placement.end));
         }
         previous = placement.end;
         placements.push_back(std::move(placement));
+    }
+    for (std::size_t k = 0; k < placements.size(); ++k) {
+        const bool startLoud = k > 0 && !boundaries.Quiet(placements[k - 1].endRiseDb);
+        const bool endLoud = !boundaries.Quiet(placements[k].endRiseDb);
+        if (startLoud && endLoud)
+            placements[k].found = false;
     }
     return progress(1.0);
 }

@@ -17,12 +17,18 @@
 // the model is carried over to the recording and moved to the nearest pause
 // there within `searchSeconds`.
 //
-// Each sentence is also judged: it is found when the stretch of the
-// recording matched with its model speech lasts between `minStretch` and
-// `maxStretch` times the model's and the matched frames are on average no
-// further apart than `maxDistance` (features normalised to unit variance).
-// A sentence of another text, or one the recording does not hold, is matched
-// with a squeezed or stretched stretch of unlike sound and is not found.
+// Each sentence is also judged by what the alignment makes of the silence
+// between it and its neighbours. Where the transcript is what is said, the
+// model's silence lands in a pause of the recording, however short; where it
+// is not, it lands in the middle of speech as often as not. A boundary is
+// quiet when the quietest 30 ms within `boundaryReachSeconds` of where the
+// model's silence was carried lies no more than `maxBoundaryRiseDb` (or,
+// in a recording of little dynamic range, `maxBoundaryRiseShare` of the
+// range between its quiet and its loud frames) above the quiet frames; the
+// recording's two ends are quiet. A sentence is found unless both of its
+// boundaries are loud (one loud boundary is a speaker running on into the
+// next sentence) or the stretch of recording matched with its speech lasts
+// less than `minStretch` or more than `maxStretch` times the model's.
 
 struct AlignOptions {
     SpeechOptions speech;
@@ -33,21 +39,25 @@ struct AlignOptions {
     WarpOptions warp;
     double minStretch = 0.35;
     double maxStretch = 3.0;
-    double maxDistance = 4.2;
+    double boundaryReachSeconds = 0.100;
+    double maxBoundaryRiseDb = 12.0;
+    double maxBoundaryRiseShare = 0.4;
 };
 
 struct SentencePlacement {
     // The recording's sample where the sentence ends (the next begins): in a
     // pause when placed; the recording's end for the last sentence.
     long long end = 0;
-    // False when no pause lay near where the alignment put the end.
+    // False when no pause (nor a quiet boundary, see below) lay near where
+    // the alignment put the end.
     bool placed = true;
     // False when the sentence could not be found in the recording (see above).
     bool found = true;
-    // How the judgment came out: the recording's stretch over the model's,
-    // and the mean distance of the matched frames.
+    // The judgment's figures: the recording's stretch over the model's, and
+    // the level of the quietest 30 ms near the end, in dB above the quiet
+    // frames (0 for the last sentence).
     double stretch = 1.0;
-    double distance = 0.0;
+    double endRiseDb = 0.0;
     // The sentence's words: byte offsets in its text, samples in the recording.
     std::vector<WordMark> words;
 };
