@@ -41,9 +41,9 @@ std::string NonFiniteSamples(const std::string& path, long long count)
 
 std::string HeaderClaimsMore(const std::string& path)
 {
-    return Quoted(path) +
-           "のヘッダーはファイルにあるより多くのデータを示しています。ファイルにある分だけを取り込み"
-           "ました。";
+    return Quoted(path) + "のヘッダーはファイルにあるより多くのデータを示しています。ファイルにある"
+                          "分だけを取り込み"
+                          "ました。";
 }
 
 std::string Cancelled()
@@ -102,13 +102,21 @@ std::string SentencesNotFound(const std::vector<int>& numbers,
     return line;
 }
 
-std::string TranscriptDoesNotFit(const std::string& transcript, long long unplaced,
-                                 long long words)
+std::string TranscriptDoesNotFit(const std::string& transcript, long long unplaced, long long words)
 {
     return Quoted(transcript) + "は録音と合いません: " + std::to_string(words) + " 語のうち " +
            std::to_string(unplaced) +
-           " 語が録音の中に見つかりません（別の文章か、録音が一部だけか、スクリプトが長すぎます）。" +
+           " 語が録音の中に見つかりません（別の文章か、録音が一部だけか、スクリプトが長すぎます）"
+           "。" +
            NothingWritten();
+}
+
+std::string BoundariesInSpeech(const std::string& transcript, long long inSpeech,
+                               long long boundaries)
+{
+    return Quoted(transcript) + "は録音と合いません: 文の切れ目 " + std::to_string(boundaries) +
+           " か所のうち " + std::to_string(inSpeech) +
+           " か所が録音では話の途中に来ます（別の文章のようです）。" + NothingWritten();
 }
 
 } // namespace importtext

@@ -34,5 +34,9 @@ std::string SentencesNotFound(const std::vector<int>& numbers,
 // of `words` words could not be found in it.
 std::string TranscriptDoesNotFit(const std::string& transcript, long long unplaced,
                                  long long words);
+// The refusal of a transcript whose sentence boundaries fall in the middle
+// of speech: `inSpeech` of `boundaries`.
+std::string BoundariesInSpeech(const std::string& transcript, long long inSpeech,
+                               long long boundaries);
 
 } // namespace importtext

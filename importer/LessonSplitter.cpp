@@ -126,8 +126,8 @@ private:
             const long long cut = std::clamp(
                 QuietestIn(std::max(lo, sample - m_beforeWord), std::min(hi, sample + m_intoWord)),
                 lo, hi);
-            const double level = m_levels[std::min(m_levels.size() - 1,
-                                                   static_cast<std::size_t>(cut / m_frame))];
+            const double level =
+                m_levels[std::min(m_levels.size() - 1, static_cast<std::size_t>(cut / m_frame))];
             if (rank > bestRank || (rank == bestRank && level < bestLevel)) {
                 best = {cut, w};
                 bestRank = rank;
@@ -158,9 +158,9 @@ private:
         for (char& c : word)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         static const char* const kConjunctions[] = {
-            "and",   "but",     "or",     "so",     "because", "which",  "who",
-            "that",  "when",    "while",  "although", "though", "if",    "where",
-            "until", "unless",  "since",  "whereas", "yet",    "before", "after"};
+            "and",   "but",    "or",    "so",       "because", "which",  "who",
+            "that",  "when",   "while", "although", "though",  "if",     "where",
+            "until", "unless", "since", "whereas",  "yet",     "before", "after"};
         for (const char* conjunction : kConjunctions)
             if (word == conjunction)
                 return 1;

@@ -203,8 +203,8 @@ template <typename Block> long long Import::Pass(double from, double to, Block&&
     Check(m_stages.Report(1.0));
     if (from == 0.0) {
         if (reader.NonFiniteSamples() > 0)
-            m_result.notes.push_back(importtext::NonFiniteSamples(m_request.audio,
-                                                                  reader.NonFiniteSamples()));
+            m_result.notes.push_back(
+                importtext::NonFiniteSamples(m_request.audio, reader.NonFiniteSamples()));
         if (reader.HeaderClaimsMore())
             m_result.notes.push_back(importtext::HeaderClaimsMore(m_request.audio));
     }
@@ -280,6 +280,15 @@ std::vector<PlannedLesson> Import::Plan()
     }
     if (static_cast<double>(unplaced) > kMaxUnplacedWords * static_cast<double>(words))
         throw Stop{importtext::TranscriptDoesNotFit(m_request.transcript, unplaced, words), true};
+    // Where the transcript is what is said, nearly every sentence boundary
+    // falls in a pause; where it is another text, many fall in speech.
+    const long long boundaries = static_cast<long long>(placements.size()) - 1;
+    const long long inSpeech =
+        std::count_if(placements.begin(), placements.end() - 1,
+                      [](const SentencePlacement& placement) { return !placement.endQuiet; });
+    if (inSpeech >= 2 && inSpeech * kMaxBoundariesInSpeech > boundaries)
+        throw Stop{importtext::BoundariesInSpeech(m_request.transcript, inSpeech, boundaries),
+                   true};
     const std::string notFound =
         importtext::SentencesNotFound(m_result.sentencesNotFound, m_sentences);
     if (!notFound.empty())
@@ -323,8 +332,8 @@ void Import::Write(const std::vector<PlannedLesson>& lessons)
     if (!(peak > 0.0f))
         throw Stop{importtext::NoSpeech(m_request.audio)};
 
-    const double gain = std::min(SampleQuantizer::GainForPeak(peak),
-                                 32768.0 * std::pow(10.0, kMaxGainDb / 20.0));
+    const double gain =
+        std::min(SampleQuantizer::GainForPeak(peak), 32768.0 * std::pow(10.0, kMaxGainDb / 20.0));
     SampleQuantizer quantizer(gain);
     LessonWriter writer;
     std::vector<int16_t> values(kBlock);
@@ -345,7 +354,8 @@ void Import::Write(const std::vector<PlannedLesson>& lessons)
             const long long from = std::max(lesson.start, position);
             const long long to = std::min(lesson.end, blockEnd);
             for (long long at = from; at < to;) {
-                const std::size_t n = static_cast<std::size_t>(std::min<long long>(to - at, kBlock));
+                const std::size_t n =
+                    static_cast<std::size_t>(std::min<long long>(to - at, kBlock));
                 quantizer.Convert(samples.data() + (at - position), values.data(), n);
                 if (!writer.Append(values.data(), n))
                     CannotWrite(writer.ErrorCode());

@@ -17,8 +17,9 @@
 //      space stay small whatever the length. A recording without speech is
 //      refused;
 //   3. with a transcript, its sentences are placed in the recording; when
-//      more than a tenth of its words cannot be found there, the import
-//      stops (`misfit`), and the sentences not found are listed otherwise;
+//      more than a tenth of its words cannot be found there, or too many
+//      sentence boundaries fall in speech, the import stops (`misfit`); the
+//      sentences not found are listed otherwise;
 //   4. the recording is cut into lessons (LessonSplitter);
 //   5. one gain puts the loudest lesson's peak at -1 dBFS, but never more
 //      than +20 dB, so a quiet recording's noise floor is not raised beyond
@@ -69,6 +70,11 @@ constexpr int kLessonRate = 44100;
 // More than this share of a transcript's words not found in the recording
 // stops the import.
 constexpr double kMaxUnplacedWords = 0.10;
+
+// When more than one in this many sentence boundaries (and at least two)
+// fall in the middle of speech, the transcript is another text and stops the
+// import.
+constexpr long long kMaxBoundariesInSpeech = 6;
 
 // The most an import raises the level, in dB.
 constexpr double kMaxGainDb = 20.0;

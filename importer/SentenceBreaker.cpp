@@ -14,8 +14,8 @@ namespace
 // Titles that ICU's English list leaves out because they also end a
 // sentence now and then ("Dr." for Drive); in a transcript they are far more
 // often followed by a name.
-const char* const kMoreAbbreviations[] = {"Dr.", "St.", "Mt.", "Capt.", "Lt.", "Col.",
-                                          "Gen.", "Sgt.", "Rev.", "Hon.", "cf."};
+const char* const kMoreAbbreviations[] = {"Dr.",  "St.",  "Mt.",  "Capt.", "Lt.", "Col.",
+                                          "Gen.", "Sgt.", "Rev.", "Hon.",  "cf."};
 
 bool IsAsciiSpace(char c)
 {
@@ -133,8 +133,8 @@ std::vector<std::string> SentenceBreaker::Sentences(const std::string& paragraph
     // ICU indexes text by 32-bit offsets: a paragraph beyond that is cut in
     // pieces of 1 GB, which no transcript reaches.
     UErrorCode status = U_ZERO_ERROR;
-    UText* text = utext_openUTF8(nullptr, paragraph.data(),
-                                 static_cast<int64_t>(paragraph.size()), &status);
+    UText* text =
+        utext_openUTF8(nullptr, paragraph.data(), static_cast<int64_t>(paragraph.size()), &status);
     if (U_FAILURE(status))
         return {Tidy(paragraph, 0, paragraph.size())};
     icu::BreakIterator& breaks = *m_iterator->breaks;

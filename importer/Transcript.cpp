@@ -139,8 +139,8 @@ std::string ParagraphMismatch(const std::string& path, const Paragraphs& transcr
                importtext::FirstWords(paragraphs[index].front()) + "）";
     };
     return importtext::Quoted(path) + "の訳がスクリプトと合いません: 段落 " +
-           std::to_string(index + 1) + " がスクリプトでは " + describe(transcript) +
-           "、訳では " + describe(translation) + "です。" + importtext::NothingWritten() +
+           std::to_string(index + 1) + " がスクリプトでは " + describe(transcript) + "、訳では " +
+           describe(translation) + "です。" + importtext::NothingWritten() +
            "段落（空行で区切ります）と文の数をそろえるか、1 行に 1 文の訳なら行ごとの対応"
            "（--translation-lines）を選んでください。";
 }
@@ -264,9 +264,8 @@ bool ReadTranslation(const std::string& path, const Paragraphs& transcript,
             JoinLine(tidy, line);
             const std::size_t first = tidy.find_first_not_of(" \t");
             const std::size_t last = tidy.find_last_not_of(" \t");
-            translations.push_back(first == std::string::npos
-                                       ? std::string()
-                                       : tidy.substr(first, last - first + 1));
+            translations.push_back(
+                first == std::string::npos ? std::string() : tidy.substr(first, last - first + 1));
         }
         return true;
     }

@@ -302,8 +302,8 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
             const double recordingFrames =
                 static_cast<double>(index.last[last]) - static_cast<double>(index.first[first]) + 1;
             placement.stretch = recordingFrames / modelFrames;
-            placement.found = placement.stretch >= options.minStretch &&
-                              placement.stretch <= options.maxStretch;
+            placement.found =
+                placement.stretch >= options.minStretch && placement.stretch <= options.maxStretch;
         }
         if (k + 1 == modelSentences.size()) {
             placement.end = totalSamples;
@@ -325,11 +325,20 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
         previous = placement.end;
         placements.push_back(std::move(placement));
     }
+    std::vector<double> stretches;
+    for (const SentencePlacement& placement : placements)
+        stretches.push_back(placement.stretch);
+    const auto middle = stretches.begin() + static_cast<std::ptrdiff_t>(stretches.size() / 2);
+    std::nth_element(stretches.begin(), middle, stretches.end());
+    const double pace = *middle;
     for (std::size_t k = 0; k < placements.size(); ++k) {
-        const bool startLoud = k > 0 && !boundaries.Quiet(placements[k - 1].endRiseDb);
-        const bool endLoud = !boundaries.Quiet(placements[k].endRiseDb);
-        if (startLoud && endLoud)
-            placements[k].found = false;
+        SentencePlacement& placement = placements[k];
+        placement.endQuiet = boundaries.Quiet(placement.endRiseDb);
+        const bool startLoud = k > 0 && !placements[k - 1].endQuiet;
+        const bool paceKept = placement.stretch <= pace * options.maxPaceChange &&
+                              placement.stretch * options.maxPaceChange >= pace;
+        if ((startLoud && !placement.endQuiet) || (placements.size() >= 3 && !paceKept))
+            placement.found = false;
     }
     return progress(1.0);
 }

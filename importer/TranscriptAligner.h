@@ -28,7 +28,10 @@
 // recording's two ends are quiet. A sentence is found unless both of its
 // boundaries are loud (one loud boundary is a speaker running on into the
 // next sentence) or the stretch of recording matched with its speech lasts
-// less than `minStretch` or more than `maxStretch` times the model's.
+// less than `minStretch` or more than `maxStretch` times the model's, or
+// differs by more than a factor of `maxPaceChange` from the median of all
+// sentences (a speaker keeps a pace; a sentence of another text squeezed or
+// stretched onto another's speech does not).
 
 struct AlignOptions {
     SpeechOptions speech;
@@ -39,6 +42,7 @@ struct AlignOptions {
     WarpOptions warp;
     double minStretch = 0.35;
     double maxStretch = 3.0;
+    double maxPaceChange = 1.6;
     double boundaryReachSeconds = 0.100;
     double maxBoundaryRiseDb = 12.0;
     double maxBoundaryRiseShare = 0.4;
@@ -58,6 +62,8 @@ struct SentencePlacement {
     // frames (0 for the last sentence).
     double stretch = 1.0;
     double endRiseDb = 0.0;
+    // False when the end lies in the middle of speech (see above).
+    bool endQuiet = true;
     // The sentence's words: byte offsets in its text, samples in the recording.
     std::vector<WordMark> words;
 };

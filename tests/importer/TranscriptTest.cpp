@@ -24,8 +24,10 @@ TEST(Transcript, BreaksSentencesWhereTheyEnd)
         {"It costs 3.5 dollars. Wait...  what?!", {{"It costs 3.5 dollars.", "Wait... what?!"}}},
         // A hard-wrapped file: one line break is a space, a blank line ends
         // a paragraph.
-        {"The rain in Spain falls\nmainly on the plain. It\r\nrarely snows.\n\n  \nA new\tparagraph",
-         {{"The rain in Spain falls mainly on the plain.", "It rarely snows."}, {"A new paragraph"}}},
+        {"The rain in Spain falls\nmainly on the plain. It\r\nrarely snows.\n\n  \nA "
+         "new\tparagraph",
+         {{"The rain in Spain falls mainly on the plain.", "It rarely snows."},
+          {"A new paragraph"}}},
         // Control characters never get through; pieces without a word are dropped.
         {"Bad\x01"
          "byte and a NUL\0here.\xC2\x85\x7F"s,
@@ -88,17 +90,35 @@ TEST(Transcript, PairsTranslationsSentenceBySentence)
         const char* says;
     };
     const Case cases[] = {
-        {"paragraphs", "一。二。\n\n三。\n\n四。\n五。\n", TranslationLayout::Paragraphs,
-         {"一。", "二。", "三。", "四。", "五。"}, ""},
-        {"a sentence missing", "一。二。\n\n三。\n\n四。\n", TranslationLayout::Paragraphs, {},
+        {"paragraphs",
+         "一。二。\n\n三。\n\n四。\n五。\n",
+         TranslationLayout::Paragraphs,
+         {"一。", "二。", "三。", "四。", "五。"},
+         ""},
+        {"a sentence missing",
+         "一。二。\n\n三。\n\n四。\n",
+         TranslationLayout::Paragraphs,
+         {},
          "段落 3 がスクリプトでは 2 文（「Four.」）、訳では 1 文（「四。」）です"},
-        {"a blank line too many", "一。\n\n二。\n\n三。\n\n四。五。", TranslationLayout::Paragraphs,
-         {}, "段落 1 がスクリプトでは 2 文"},
-        {"a paragraph missing", "一。二。\n\n三。", TranslationLayout::Paragraphs, {},
+        {"a blank line too many",
+         "一。\n\n二。\n\n三。\n\n四。五。",
+         TranslationLayout::Paragraphs,
+         {},
+         "段落 1 がスクリプトでは 2 文"},
+        {"a paragraph missing",
+         "一。二。\n\n三。",
+         TranslationLayout::Paragraphs,
+         {},
          "段落 3 がスクリプトでは 2 文（「Four.」）、訳では ありません"},
-        {"lines", "一\n\n三。まだ三\n四\n五\n\n", TranslationLayout::Lines,
-         {"一", "", "三。まだ三", "四", "五"}, ""},
-        {"a line missing", "一\n二\n三\n四\n", TranslationLayout::Lines, {},
+        {"lines",
+         "一\n\n三。まだ三\n四\n五\n\n",
+         TranslationLayout::Lines,
+         {"一", "", "三。まだ三", "四", "五"},
+         ""},
+        {"a line missing",
+         "一\n二\n三\n四\n",
+         TranslationLayout::Lines,
+         {},
          "の行数 (4) がスクリプトの文の数 (5) と合いません"},
     };
     for (const Case& c : cases) {
@@ -152,8 +172,8 @@ TEST(Transcript, AcceptsOnlyUtf8)
                                 TranslationLayout::Paragraphs, lines, error))
         << error;
     EXPECT_EQ(lines, (std::vector<std::string>{"一つ。", "二つ。"}));
-    EXPECT_FALSE(ReadTranslation(folder / "sjis.txt", {{"One.", "Two."}},
-                                 TranslationLayout::Lines, lines, error));
+    EXPECT_FALSE(ReadTranslation(folder / "sjis.txt", {{"One.", "Two."}}, TranslationLayout::Lines,
+                                 lines, error));
     EXPECT_NE(error.find("UTF-8"), std::string::npos) << error;
     EXPECT_FALSE(ReadTranscript(folder / "missing.txt", paragraphs, error));
     EXPECT_NE(error.find("missing.txt"), std::string::npos) << error;
