@@ -36,6 +36,16 @@ const std::vector<std::string> kSentences = {
 const std::vector<double> kPauses = {0.5, 0.3,  0.9, 0.4, 1.2, 0.6, 0.35,
                                      1.0, 0.45, 0.7, 0.3, 0.8, 0.6};
 
+// The twelve sentences spoken with another voice and pace than the aligner's,
+// with light noise, written to talk.wav; empty when espeak-ng fails.
+spoken::Talk WriteTalk(const TempFolder& folder)
+{
+    spoken::Talk talk = spoken::MakeTalk(kSentences, kPauses, "en-us", 140, 30.0);
+    if (!spoken::WriteWav(folder / "talk.wav", talk.audio))
+        talk.audio.samples.clear();
+    return talk;
+}
+
 std::string ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -97,9 +107,8 @@ std::vector<LoadedLesson> LoadLessons(const ImportResult& result)
 TEST(RecordingImporter, PlacesEverySentenceOfATranscript)
 {
     TempFolder folder;
-    const spoken::Talk talk = spoken::MakeTalk(kSentences, kPauses, "en-us", 140, 30.0);
+    const spoken::Talk talk = WriteTalk(folder);
     ASSERT_FALSE(talk.audio.samples.empty()) << "espeak-ng did not speak";
-    ASSERT_TRUE(spoken::WriteWav(folder / "talk.wav", talk.audio));
     ASSERT_TRUE(
         spoken::Convert(folder / "talk.wav", folder / "talk.mp3", {"-r", "44100", "-c", "2"}));
     ASSERT_TRUE(spoken::Convert(folder / "talk.wav", folder / "talk.flac"));
@@ -306,9 +315,8 @@ std::string Joined(const std::vector<std::string>& lines)
 TEST(RecordingImporter, ChecksThatTheTranscriptFitsTheRecording)
 {
     TempFolder folder;
-    const spoken::Talk talk = spoken::MakeTalk(kSentences, kPauses, "en-us", 140, 30.0);
+    const spoken::Talk talk = WriteTalk(folder);
     ASSERT_FALSE(talk.audio.samples.empty()) << "espeak-ng did not speak";
-    ASSERT_TRUE(spoken::WriteWav(folder / "talk.wav", talk.audio));
     spoken::Audio clip = talk.audio;
     clip.samples.resize(static_cast<std::size_t>(clip.sampleRate));
     ASSERT_TRUE(spoken::WriteWav(folder / "clip.wav", clip));
