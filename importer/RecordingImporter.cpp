@@ -90,9 +90,12 @@ public:
 
 private:
     void ReadTexts();
-    // Reads the whole recording once more, resampled, handing `block` each
-    // run of samples in order; returns how many there were.
-    template <typename Block> long long Pass(double from, double to, Block&& block);
+    // Reads the whole recording, resampled, handing `block` each run of
+    // samples in order, as stage `name` from `from` to `to` of the whole
+    // import; returns how many samples there were. The first pass (`first`)
+    // notes what the reader repaired.
+    template <typename Block>
+    long long Pass(const char* name, double from, double to, bool first, Block&& block);
     void Decode();
     void Consume(const std::vector<float>& samples);
     std::vector<PlannedLesson> Plan();
@@ -170,7 +173,8 @@ void Import::ReadTexts()
         throw Stop{error};
 }
 
-template <typename Block> long long Import::Pass(double from, double to, Block&& block)
+template <typename Block>
+long long Import::Pass(const char* name, double from, double to, bool first, Block&& block)
 {
     AudioFileReader reader;
     if (!reader.Open(m_request.audio))
@@ -178,7 +182,7 @@ template <typename Block> long long Import::Pass(double from, double to, Block&&
     Resampler resampler(reader.SampleRate(), kLessonRate);
     if (!resampler.Error().empty())
         throw Stop{resampler.Error()};
-    m_stages.Begin(from == 0.0 ? "読み込み" : "書き出し", from, to);
+    m_stages.Begin(name, from, to);
     std::vector<float> samples(kBlock);
     std::vector<float> resampled;
     long long read = 0;
@@ -201,7 +205,7 @@ template <typename Block> long long Import::Pass(double from, double to, Block&&
     if (!resampler.Error().empty())
         throw Stop{resampler.Error()};
     Check(m_stages.Report(1.0));
-    if (from == 0.0) {
+    if (first) {
         if (reader.NonFiniteSamples() > 0)
             m_result.notes.push_back(
                 importtext::NonFiniteSamples(m_request.audio, reader.NonFiniteSamples()));
@@ -216,7 +220,7 @@ void Import::Decode()
     const bool aligning = !m_sentences.empty();
     if (aligning)
         m_features = std::make_unique<SpectralFeatures>(kLessonRate);
-    Pass(0.0, aligning ? 0.40 : 0.80,
+    Pass("読み込み", 0.0, aligning ? 0.40 : 0.80, true,
          [this](const std::vector<float>& samples) { Consume(samples); });
     m_decoded.envelope.Finish();
     if (m_inFrame > 0)
@@ -373,7 +377,7 @@ void Import::Write(const std::vector<PlannedLesson>& lessons)
         }
         position = blockEnd;
     };
-    const long long again = Pass(m_sentences.empty() ? 0.80 : 0.85, 1.0, take);
+    const long long again = Pass("書き出し", m_sentences.empty() ? 0.80 : 0.85, 1.0, false, take);
     if (again != m_decoded.samples || current != lessons.size())
         throw Stop{importtext::Quoted(m_request.audio) +
                    "が取り込みの途中で変わりました。もう一度取り込んでください。"};

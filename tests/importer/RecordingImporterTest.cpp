@@ -233,6 +233,7 @@ TEST(RecordingImporter, FailsCleanlyOnBadInput)
     ASSERT_TRUE(spoken::WriteCutCopy(folder / "talk.mp3", folder / "cut.mp3"));
     std::ofstream(folder / "notes.wav") << "not a recording";
     std::ofstream(folder / "sjis.txt", std::ios::binary) << "\x82\xA0.";
+    std::ofstream(folder / "words.txt") << "A few words to import.";
     std::filesystem::create_directory(folder / "taken");
     std::ofstream(folder / "taken/keep.txt") << "mine";
     const std::vector<std::string> before = folder.Names();
@@ -251,6 +252,10 @@ TEST(RecordingImporter, FailsCleanlyOnBadInput)
         {"output exists", {folder / "talk.wav", "", "", folder / "taken"}, 2.0, "すでにあります"},
         {"cancelled while reading", {folder / "talk.wav", "", "", ""}, 0.1, "中止しました"},
         {"cancelled while writing", {folder / "talk.wav", "", "", ""}, 0.9, "中止しました"},
+        {"cancelled while aligning",
+         {folder / "talk.wav", folder / "words.txt", "", ""},
+         0.5,
+         "中止しました"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
