@@ -74,7 +74,7 @@ constexpr double kMaxUnplacedWords = 0.10;
 // When more than one in this many sentence boundaries (and at least two)
 // fall in the middle of speech, the transcript is another text and stops the
 // import.
-constexpr long long kMaxBoundariesInSpeech = 6;
+constexpr long long kMaxBoundariesInSpeech = 8;
 
 // The most an import raises the level, in dB.
 constexpr double kMaxGainDb = 20.0;

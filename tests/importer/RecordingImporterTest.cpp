@@ -327,16 +327,19 @@ TEST(RecordingImporter, ChecksThatTheTranscriptFitsTheRecording)
     ASSERT_TRUE(spoken::WriteWav(folder / "clip.wav", clip));
     std::ofstream(folder / "talk.txt") << Joined(kSentences);
     std::ofstream(folder / "twice.txt") << Joined(kSentences) << "\n" << Joined(kSentences);
+    // Another talk, of more sentences than were spoken.
     std::ofstream(folder / "other.txt")
         << "My grandmother grew up on a small farm in the north of England. Every morning she got "
            "up before the sun to feed the chickens. Her father kept twelve cows and a very old "
-           "horse called Duke. In winter the farm was often cut off by snow. The children walked "
-           "three miles to school along the river. When the river froze, they were not allowed "
-           "to cross it. Their teacher lit the stove early so the room would be warm. She taught "
-           "reading, writing and sums, and on Fridays she read them stories. The war changed "
-           "everything for the village. Many young men left, and the women ran the farms alone. "
-           "She drove a tractor when she was only fourteen. It was the proudest moment of her "
-           "life.";
+           "horse called Duke. “Why do we need a horse?” she once asked. Her father laughed and "
+           "said that Duke was part of the family. In winter the farm was often cut off by snow. "
+           "The children walked three miles to school along the river. When the river froze, "
+           "they were not allowed to cross it. Their teacher, Mrs. Brown, lit the stove at 7 a.m. "
+           "so the room would be warm. She taught reading, writing and sums, and on Fridays she "
+           "read them stories. The war changed everything for the village. Many young men left, "
+           "and the women ran the farms alone. My grandmother drove a tractor when she was only "
+           "fourteen. She told me it was the proudest moment of her life. After the war she "
+           "moved to the city to study nursing. The work was hard, and the pay was very low.";
     std::vector<std::string> withOneMore = kSentences;
     withOneMore.insert(withOneMore.begin() + 6, "Please close the window.");
     std::ofstream(folder / "more.txt") << Joined(withOneMore);
