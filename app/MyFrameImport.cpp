@@ -105,8 +105,8 @@ void MyFrame::ImportRecordingFile(const wxString& audio)
     if (transcript.ShowModal() == wxID_OK) {
         request.transcript = PathOf(transcript.GetPath());
         wxFileDialog translation(
-            this, U8("訳（1 行に 1 文）を選んでください。ないときはキャンセル"), folder,
-            wxEmptyString, U8(kTextWildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+            this, U8("訳（英文と同じ段落・同じ文の数）を選んでください。ないときはキャンセル"),
+            folder, wxEmptyString, U8(kTextWildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (translation.ShowModal() == wxID_OK)
             request.translation = PathOf(translation.GetPath());
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +50,42 @@ std::string PlainFileProblem(const std::string& path)
     return {};
 }
 
+// True when the file begins as a container of recordings does; a file that
+// does not is no recording at all, and the library's reason would mislead.
+bool LooksLikeAudio(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    unsigned char head[12] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    const auto starts = [&](const char* magic) {
+        return got >= std::strlen(magic) && std::memcmp(head, magic, std::strlen(magic)) == 0;
+    };
+    const bool mpegSync = got >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+    return mpegSync || starts("RIFF") || starts("RF64") || starts("FORM") || starts("fLaC") ||
+           starts("OggS") || starts("ID3") || starts(".snd") || starts("caff") || starts("riff");
+}
+
+// True when libsndfile's log of the opening says the data chunk is shorter
+// than its header claims ("data : 4294967040 (should be 44100)").
+bool DataShorterThanHeader(SNDFILE* handle)
+{
+    std::vector<char> log(16384, '\0');
+    sf_command(handle, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    const std::string text(log.data());
+    std::size_t at = 0;
+    while ((at = text.find("data", at)) != std::string::npos) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? end : end - at);
+        if (line.compare(0, 6, "data :") == 0 && line.find("(should be") != std::string::npos)
+            return true;
+        at += 4;
+    }
+    return false;
+}
+
 } // namespace
 
 bool AudioFileReader::Open(const std::string& path)
@@ -61,14 +98,25 @@ bool AudioFileReader::Open(const std::string& path)
     SF_INFO info{};
     SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &info);
     if (handle == nullptr) {
-        m_error = importtext::Quoted(path) + "は音声ファイルとして読めません（" +
-                  sf_strerror(nullptr) + "）。";
+        m_error = LooksLikeAudio(path)
+                      ? importtext::Quoted(path) + "は音声ファイルとして読めません（" +
+                            sf_strerror(nullptr) + "）。"
+                      : importtext::Quoted(path) +
+                            "は取り込める録音ではありません（音声ファイルとして読めません。"
+                            "知らない形式か、録音以外のファイルです）。";
         return false;
     }
     m_file = std::make_unique<File>();
     m_file->handle = handle;
     if (info.channels < 1 || info.samplerate < 1) {
         m_error = importtext::Quoted(path) + "は音声ファイルとして読めません。";
+        m_file.reset();
+        return false;
+    }
+    if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate) {
+        m_error = importtext::Quoted(path) + "の標本化周波数 " + std::to_string(info.samplerate) +
+                  " Hz は扱えません（" + std::to_string(kMinSampleRate) + "〜" +
+                  std::to_string(kMaxSampleRate) + " Hz の録音を取り込めます）。";
         m_file.reset();
         return false;
     }
@@ -82,6 +130,8 @@ bool AudioFileReader::Open(const std::string& path)
     m_channels = info.channels;
     m_declaredFrames = info.frames;
     m_framesRead = 0;
+    m_nonFinite = 0;
+    m_headerClaimsMore = DataShorterThanHeader(handle);
     // An MP3 file's length is only an estimate unless it has a length tag.
     m_checkLength = !mpeg && info.seekable;
     return true;
@@ -111,9 +161,12 @@ std::size_t AudioFileReader::ReadMono(float* mono, std::size_t frames)
         for (std::size_t c = 0; c < channels; ++c)
             sum += *in++;
         const float value = channels == 1 ? sum : sum * scale;
-        // A float file may hold NaN or infinities (or overflow the sum):
-        // no sound has them, and nothing after this may meet them.
-        mono[i] = std::isfinite(value) ? value : 0.0f;
+        if (std::isfinite(value)) {
+            mono[i] = value;
+        } else {
+            mono[i] = 0.0f;
+            ++m_nonFinite;
+        }
     }
     m_framesRead += got;
     return static_cast<std::size_t>(got);

@@ -10,7 +10,12 @@
 // full-scale units (-1 .. 1 for integer formats; float files as stored,
 // except that NaN and infinite samples read as 0).
 // Every failure becomes a message that names the file and says why, in the
-// program's language.
+// program's language. A sample rate outside kMinSampleRate .. kMaxSampleRate
+// is refused at the door; a sample that is not a finite number (NaN, an
+// infinity) is read as 0 and counted, so nothing after the reader sees one.
+constexpr int kMinSampleRate = 4000;
+constexpr int kMaxSampleRate = 768000;
+
 class AudioFileReader
 {
 public:
@@ -33,6 +38,12 @@ public:
     std::size_t ReadMono(float* mono, std::size_t frames);
     const std::string& Error() const { return m_error; }
 
+    // How many samples read so far were not finite numbers (and became 0).
+    long long NonFiniteSamples() const { return m_nonFinite; }
+    // True when the header claims more data than the file holds (only what
+    // is there is read).
+    bool HeaderClaimsMore() const { return m_headerClaimsMore; }
+
 private:
     struct File;
     std::unique_ptr<File> m_file;
@@ -42,5 +53,7 @@ private:
     int m_channels = 0;
     long long m_declaredFrames = 0;
     long long m_framesRead = 0;
+    long long m_nonFinite = 0;
     bool m_checkLength = false;
+    bool m_headerClaimsMore = false;
 };

@@ -30,7 +30,20 @@ std::string FolderExists(const std::string& path)
 
 std::string NoSpeech(const std::string& path)
 {
-    return Quoted(path) + "には声が見つかりません（無音です）。";
+    return Quoted(path) + "には声が見つかりません（無音か、雑音やうなりだけです）。";
+}
+
+std::string NonFiniteSamples(const std::string& path, long long count)
+{
+    return Quoted(path) + "には数でない標本値（NaN や無限大）が " + std::to_string(count) +
+           " 個ありました。無音（0）に置き換えて取り込みました。";
+}
+
+std::string HeaderClaimsMore(const std::string& path)
+{
+    return Quoted(path) + "のヘッダーはファイルにあるより多くのデータを示しています。ファイルにある"
+                          "分だけを取り込み"
+                          "ました。";
 }
 
 std::string Cancelled()
@@ -48,6 +61,62 @@ std::string SentenceNotPlaced(int number, const std::string& sentence)
 {
     return "文 " + std::to_string(number) +
            " の終わりを音声の切れ目に合わせられませんでした: " + sentence;
+}
+
+std::string FirstWords(const std::string& sentence)
+{
+    // Six words, or 24 characters of a text without spaces.
+    std::size_t end = 0;
+    int words = 0;
+    int characters = 0;
+    while (end < sentence.size() && words < 6 && characters < 24) {
+        const auto c = static_cast<unsigned char>(sentence[end]);
+        if (c == ' ')
+            ++words;
+        if ((c & 0xC0) != 0x80)
+            ++characters;
+        ++end;
+        while (end < sentence.size() && (static_cast<unsigned char>(sentence[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    std::string shown = sentence.substr(0, end);
+    while (!shown.empty() && shown.back() == ' ')
+        shown.pop_back();
+    return "「" + shown + (end < sentence.size() ? "…」" : "」");
+}
+
+std::string NothingWritten()
+{
+    return "何も書き出していません。";
+}
+
+std::string SentencesNotFound(const std::vector<int>& numbers,
+                              const std::vector<std::string>& sentences)
+{
+    if (numbers.empty())
+        return {};
+    std::string line = "録音の中に見つけられなかった文が " + std::to_string(numbers.size()) +
+                       " 個あります（スクリプトどおりか確かめてください）:";
+    for (int number : numbers)
+        line += " 文 " + std::to_string(number) + FirstWords(sentences[number - 1]);
+    return line;
+}
+
+std::string TranscriptDoesNotFit(const std::string& transcript, long long unplaced, long long words)
+{
+    return Quoted(transcript) + "は録音と合いません: " + std::to_string(words) + " 語のうち " +
+           std::to_string(unplaced) +
+           " 語が録音の中に見つかりません（別の文章か、録音が一部だけか、スクリプトが長すぎます）"
+           "。" +
+           NothingWritten();
+}
+
+std::string BoundariesInSpeech(const std::string& transcript, long long inSpeech,
+                               long long boundaries)
+{
+    return Quoted(transcript) + "は録音と合いません: 文の切れ目 " + std::to_string(boundaries) +
+           " か所のうち " + std::to_string(inSpeech) +
+           " か所が録音では話の途中に来ます（別の文章のようです）。" + NothingWritten();
 }
 
 } // namespace importtext

@@ -1,11 +1,17 @@
 #include "LessonSplitter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
 namespace
 {
+
+struct Cut {
+    long long sample = 0;
+    std::size_t word = 0;
+};
 
 struct SampleSpan {
     long long start = 0;
@@ -57,21 +63,31 @@ public:
         return span.end > span.start;
     }
 
-    // Where a span longer than the limit is cut, in order.
-    std::vector<long long> CutsOf(SampleSpan span) const
+    // Where a span longer than the limit is cut, in order: with the words of
+    // its script, at the start of a word that begins a clause, so that each
+    // piece has words; without them, at the longest pause or the quietest
+    // stretch. `word` is the index of the word each piece after a cut begins
+    // with (words.size() when there are none left).
+    std::vector<Cut> CutsOf(SampleSpan span, const Passage& passage) const
     {
-        std::vector<long long> cuts;
+        std::vector<Cut> cuts;
         long long at = span.start;
+        std::size_t nextWord = 1; // never before the first word
         while (span.end - at > m_maxLength) {
             const long long lo = at + m_minLength;
             long long hi = at + m_maxLength;
             if (span.end - m_minLength >= lo)
                 hi = std::min(hi, span.end - m_minLength);
-            long long cut = LongestPauseIn(lo, hi);
-            if (cut < 0)
-                cut = QuietestIn(lo, hi);
+            Cut cut = AtClause(passage, nextWord, lo, hi);
+            if (cut.sample < 0) {
+                cut.sample = LongestPauseIn(lo, hi);
+                if (cut.sample < 0)
+                    cut.sample = QuietestIn(lo, hi);
+                cut.word = NearestWord(passage, nextWord, cut.sample);
+            }
             cuts.push_back(cut);
-            at = cut;
+            at = cut.sample;
+            nextWord = std::min(passage.words.size(), cut.word + 1);
         }
         return cuts;
     }
@@ -90,6 +106,78 @@ public:
     }
 
 private:
+    // The best clause boundary among the words from `from` on that begin in
+    // [lo, hi]: after a comma, semicolon, colon or dash first, else before a
+    // conjunction; among equals, the one whose cut is quietest. The cut is
+    // the quietest 20 ms in the 150 ms before the word begins (and 30 ms
+    // into it, for a late word mark). sample -1 when there is none.
+    Cut AtClause(const Passage& passage, std::size_t from, long long lo, long long hi) const
+    {
+        Cut best{-1, passage.words.size()};
+        int bestRank = 0;
+        double bestLevel = 0.0;
+        for (std::size_t w = from; w < passage.words.size(); ++w) {
+            const long long sample = passage.words[w].sample;
+            if (sample < lo || sample > hi)
+                continue;
+            const int rank = ClauseRank(passage, w);
+            if (rank == 0)
+                continue;
+            const long long cut = std::clamp(
+                QuietestIn(std::max(lo, sample - m_beforeWord), std::min(hi, sample + m_intoWord)),
+                lo, hi);
+            const double level =
+                m_levels[std::min(m_levels.size() - 1, static_cast<std::size_t>(cut / m_frame))];
+            if (rank > bestRank || (rank == bestRank && level < bestLevel)) {
+                best = {cut, w};
+                bestRank = rank;
+                bestLevel = level;
+            }
+        }
+        return best;
+    }
+
+    // 2 when word `w` follows a clause mark, 1 when it is a conjunction, else 0.
+    static int ClauseRank(const Passage& passage, std::size_t w)
+    {
+        const std::string& text = passage.script;
+        const std::size_t begin = passage.words[w].offset;
+        std::size_t before = std::min(begin, text.size());
+        while (before > 0 && text[before - 1] == ' ')
+            --before;
+        if (before > 0) {
+            const char mark = text[before - 1];
+            if (mark == ',' || mark == ';' || mark == ':' || mark == '-' ||
+                (before >= 3 && text.compare(before - 3, 3, "\xE2\x80\x94") == 0)) // an em dash
+                return 2;
+        }
+        std::size_t end = begin;
+        while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end])))
+            ++end;
+        std::string word = text.substr(begin, end - begin);
+        for (char& c : word)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        static const char* const kConjunctions[] = {
+            "and",   "but",    "or",    "so",       "because", "which",  "who",
+            "that",  "when",   "while", "although", "though",  "if",     "where",
+            "until", "unless", "since", "whereas",  "yet",     "before", "after"};
+        for (const char* conjunction : kConjunctions)
+            if (word == conjunction)
+                return 1;
+        return 0;
+    }
+
+    // The word from `from` on heard nearest `sample`; words.size() when none is left.
+    static std::size_t NearestWord(const Passage& passage, std::size_t from, long long sample)
+    {
+        std::size_t best = passage.words.size();
+        for (std::size_t w = from; w < passage.words.size(); ++w)
+            if (best == passage.words.size() || std::llabs(passage.words[w].sample - sample) <
+                                                    std::llabs(passage.words[best].sample - sample))
+                best = w;
+        return best;
+    }
+
     long long Frames(double seconds) const
     {
         const long long frames = std::llround(seconds * m_envelope.SampleRate() / m_frame);
@@ -134,6 +222,8 @@ private:
     long long m_minLength;
     long long m_margin;
     long long m_quietFrames;
+    long long m_beforeWord = Frames(0.150);
+    long long m_intoWord = Frames(0.030);
 };
 
 std::string Trimmed(const std::string& text)
@@ -144,25 +234,14 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The script of a passage cut at the words heard nearest `cuts`.
-std::vector<std::string> SplitScript(const Passage& passage, const std::vector<long long>& cuts)
+// The script of a passage cut at the words the cuts begin with.
+std::vector<std::string> SplitScript(const Passage& passage, const std::vector<Cut>& cuts)
 {
     std::vector<std::size_t> offsets = {0};
-    std::size_t nextWord = 1; // never before the first word
-    for (long long cut : cuts) {
-        std::size_t best = passage.words.size();
-        for (std::size_t w = nextWord; w < passage.words.size(); ++w) {
-            if (best == passage.words.size() || std::llabs(passage.words[w].sample - cut) <
-                                                    std::llabs(passage.words[best].sample - cut))
-                best = w;
-        }
-        if (best < passage.words.size()) {
-            offsets.push_back(std::max(offsets.back(), passage.words[best].offset));
-            nextWord = best + 1;
-        } else {
-            offsets.push_back(passage.script.size());
-        }
-    }
+    for (const Cut& cut : cuts)
+        offsets.push_back(std::max(offsets.back(), cut.word < passage.words.size()
+                                                       ? passage.words[cut.word].offset
+                                                       : passage.script.size()));
     offsets.push_back(passage.script.size());
     std::vector<std::string> pieces;
     for (std::size_t i = 0; i + 1 < offsets.size(); ++i)
@@ -180,6 +259,27 @@ std::string Joined(const std::string& a, const std::string& b)
 }
 
 } // namespace
+
+bool HoldsSpeech(const LevelEnvelope& envelope, const SpeechRule& rule)
+{
+    const std::vector<double>& levels = envelope.MeanSquares();
+    if (levels.empty())
+        return false;
+    std::vector<double> sorted(levels);
+    const auto tenth = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 10);
+    std::nth_element(sorted.begin(), tenth, sorted.end());
+    // Mean squares in full-scale units: 1 is a full-scale square wave.
+    const double quiet = std::max(*tenth, 1e-14);
+    const double rise = quiet * std::pow(10.0, rule.minRiseDb / 10.0);
+    const double least = std::pow(10.0, rule.minLevelDbfs / 10.0);
+    const double needed =
+        rule.minSpeechSeconds * envelope.SampleRate() / static_cast<double>(envelope.FrameLength());
+    double loud = 0;
+    for (double level : levels)
+        if (level >= rise && level >= least)
+            ++loud;
+    return loud >= needed;
+}
 
 std::vector<Passage> PassagesBetweenPauses(const LevelEnvelope& envelope, long long totalSamples,
                                            const SplitOptions& options)
@@ -218,11 +318,11 @@ std::vector<PlannedLesson> PlanLessons(const std::vector<Passage>& passages,
                 continue;
             span = whole;
         }
-        const std::vector<long long> cuts = splitter.CutsOf(span);
+        const std::vector<Cut> cuts = splitter.CutsOf(span, passage);
         const std::vector<std::string> scripts = SplitScript(passage, cuts);
         long long start = span.start;
         for (std::size_t i = 0; i <= cuts.size(); ++i) {
-            SampleSpan piece{start, i < cuts.size() ? cuts[i] : span.end};
+            SampleSpan piece{start, i < cuts.size() ? cuts[i].sample : span.end};
             start = piece.end;
             if (!splitter.Trim(piece) && scripts[i].empty())
                 continue;

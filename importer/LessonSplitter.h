@@ -48,6 +48,17 @@ struct SplitOptions {
     PhraseOptions pauses;
 };
 
+// True when the recording summarised by `envelope` holds speech: at least
+// `minSpeechSeconds` of frames that rise `minRiseDb` above its quiet frames
+// (the 10th percentile) and reach `minLevelDbfs`. Silence, a steady hum and
+// steady noise of any level never rise so; speech in noise of 17 dB SNR does.
+struct SpeechRule {
+    double minRiseDb = 15.0;
+    double minLevelDbfs = -60.0;
+    double minSpeechSeconds = 0.3;
+};
+bool HoldsSpeech(const LevelEnvelope& envelope, const SpeechRule& rule = {});
+
 // The passages of a recording without a transcript: cut in the middle of
 // every pause, with empty texts.
 std::vector<Passage> PassagesBetweenPauses(const LevelEnvelope& envelope, long long totalSamples,
@@ -56,11 +67,14 @@ std::vector<Passage> PassagesBetweenPauses(const LevelEnvelope& envelope, long l
 // The lessons made of `passages`, in order:
 // 1. each passage loses its pause beyond `marginSeconds` at both ends; a
 //    passage without sound is dropped unless it has a script;
-// 2. a passage longer than `maxSeconds` is cut, again and again, at the
-//    longest pause that leaves a first piece of `minSeconds` to
-//    `maxSeconds` (the rest at least `minSeconds` when it can), else at the
-//    quietest `quietSeconds` there; its script is cut at the word heard
-//    nearest each cut, and every piece keeps the whole translation;
+// 2. a passage longer than `maxSeconds` is cut, again and again, so that
+//    the first piece lasts `minSeconds` to `maxSeconds` (the rest at least
+//    `minSeconds` when it can): with word marks, before a word that begins a
+//    clause (after a comma, semicolon, colon or dash; else a conjunction),
+//    at the quietest moment just before it, and the script is cut at that
+//    same word, so every piece has both speech and words; else at the
+//    longest pause, else at the quietest `quietSeconds`, the script cut at
+//    the word heard nearest. Every piece keeps the whole translation;
 // 3. a lesson shorter than `minSeconds` takes in the pieces that follow,
 //    and a short last lesson joins the one before, as long as the lesson
 //    fits `maxSeconds`; texts are joined with a space.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "AudioFileReader.h"
 #include "ImportText.h"
@@ -27,11 +28,6 @@ namespace
 {
 
 constexpr std::size_t kBlock = 65536;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Maps the progress of one stage onto the whole import.
 class Stages
@@ -59,8 +55,8 @@ private:
     double m_to = 1.0;
 };
 
-// What the first pass over the recording leaves: its resampled samples in a
-// temporary file, their short-time level and peaks, and their features.
+// What the first pass over the recording leaves: its length, short-time
+// level and peaks, and its features.
 struct Decoded {
     long long samples = 0;
     LevelEnvelope envelope{kLessonRate};
@@ -73,7 +69,13 @@ struct Decoded {
 // Why an import stops: a message, or a cancel (no message).
 struct Stop {
     std::string message;
+    bool misfit = false;
 };
+
+std::size_t WordCount(const std::string& sentence)
+{
+    return static_cast<std::size_t>(std::count(sentence.begin(), sentence.end(), ' ')) + 1;
+}
 
 class Import
 {
@@ -88,6 +90,12 @@ public:
 
 private:
     void ReadTexts();
+    // Reads the whole recording, resampled, handing `block` each run of
+    // samples in order, as stage `name` from `from` to `to` of the whole
+    // import; returns how many samples there were. The first pass (`first`)
+    // notes what the reader repaired.
+    template <typename Block>
+    long long Pass(const char* name, double from, double to, bool first, Block&& block);
     void Decode();
     void Consume(const std::vector<float>& samples);
     std::vector<PlannedLesson> Plan();
@@ -103,10 +111,7 @@ private:
     Stages m_stages;
     std::string m_output;
     ImportResult m_result;
-    AudioFileReader m_reader;
     StagingFolder m_staging;
-    fs::path m_spillPath;
-    File m_spill;
     std::vector<std::string> m_sentences;
     std::vector<std::string> m_translations;
     Decoded m_decoded;
@@ -118,8 +123,11 @@ private:
 ImportResult Import::Run()
 {
     try {
-        if (!m_reader.Open(m_request.audio))
-            throw Stop{m_reader.Error()};
+        {
+            AudioFileReader reader;
+            if (!reader.Open(m_request.audio))
+                throw Stop{reader.Error()};
+        }
         ReadTexts();
         std::string error;
         if (!m_staging.Create(m_output, error))
@@ -133,6 +141,7 @@ ImportResult Import::Run()
         m_result.folder = m_output;
     } catch (const Stop& stop) {
         m_result.cancelled = stop.message.empty();
+        m_result.misfit = stop.misfit;
         m_result.error = m_result.cancelled ? importtext::Cancelled() : stop.message;
         m_result.lessons.clear();
     } catch (const std::bad_alloc&) {
@@ -153,52 +162,66 @@ void Import::ReadTexts()
         m_result.notes.push_back(importtext::ScriptsEmpty());
         return;
     }
-    if (!ReadTranscript(m_request.transcript, m_sentences, error))
+    Paragraphs paragraphs;
+    if (!ReadTranscript(m_request.transcript, paragraphs, error))
         throw Stop{error};
+    m_sentences = Flatten(paragraphs);
     if (m_request.translation.empty())
         return;
-    if (!ReadTranslations(m_request.translation, m_translations, error))
+    if (!ReadTranslation(m_request.translation, paragraphs, m_request.translationLayout,
+                         m_translations, error))
         throw Stop{error};
-    if (m_translations.size() != m_sentences.size())
-        m_result.notes.push_back("訳の行数 (" + std::to_string(m_translations.size()) +
-                                 ") が文の数 (" + std::to_string(m_sentences.size()) +
-                                 ") と合いません。訳は前から順に文に付けました。");
+}
+
+template <typename Block>
+long long Import::Pass(const char* name, double from, double to, bool first, Block&& block)
+{
+    AudioFileReader reader;
+    if (!reader.Open(m_request.audio))
+        throw Stop{reader.Error()};
+    Resampler resampler(reader.SampleRate(), kLessonRate);
+    if (!resampler.Error().empty())
+        throw Stop{resampler.Error()};
+    m_stages.Begin(name, from, to);
+    std::vector<float> samples(kBlock);
+    std::vector<float> resampled;
+    long long read = 0;
+    long long total = 0;
+    const double declared = static_cast<double>(std::max(1LL, reader.DeclaredFrames()));
+    while (const std::size_t got = reader.ReadMono(samples.data(), samples.size())) {
+        resampled.clear();
+        resampler.Process(samples.data(), got, resampled);
+        block(resampled);
+        total += static_cast<long long>(resampled.size());
+        read += static_cast<long long>(got);
+        Check(m_stages.Report(read / declared));
+    }
+    if (!reader.Error().empty())
+        throw Stop{reader.Error()};
+    resampled.clear();
+    resampler.Finish(resampled);
+    block(resampled);
+    total += static_cast<long long>(resampled.size());
+    if (!resampler.Error().empty())
+        throw Stop{resampler.Error()};
+    Check(m_stages.Report(1.0));
+    if (first) {
+        if (reader.NonFiniteSamples() > 0)
+            m_result.notes.push_back(
+                importtext::NonFiniteSamples(m_request.audio, reader.NonFiniteSamples()));
+        if (reader.HeaderClaimsMore())
+            m_result.notes.push_back(importtext::HeaderClaimsMore(m_request.audio));
+    }
+    return total;
 }
 
 void Import::Decode()
 {
     const bool aligning = !m_sentences.empty();
-    m_stages.Begin("読み込み", 0.0, aligning ? 0.40 : 0.80);
-    m_spillPath = m_staging.Path() / "samples.f32";
-    m_spill.reset(std::fopen(m_spillPath.c_str(), "w+b"));
-    if (!m_spill)
-        CannotWrite(errno);
     if (aligning)
         m_features = std::make_unique<SpectralFeatures>(kLessonRate);
-    Resampler resampler(m_reader.SampleRate(), kLessonRate);
-    if (!resampler.Error().empty())
-        throw Stop{resampler.Error()};
-
-    std::vector<float> block(kBlock);
-    std::vector<float> resampled;
-    long long read = 0;
-    const double declared = static_cast<double>(std::max(1LL, m_reader.DeclaredFrames()));
-    while (const std::size_t got = m_reader.ReadMono(block.data(), block.size())) {
-        resampled.clear();
-        resampler.Process(block.data(), got, resampled);
-        Consume(resampled);
-        read += static_cast<long long>(got);
-        Check(m_stages.Report(read / declared));
-    }
-    if (!m_reader.Error().empty())
-        throw Stop{m_reader.Error()};
-    resampled.clear();
-    resampler.Finish(resampled);
-    Consume(resampled);
-    if (!resampler.Error().empty())
-        throw Stop{resampler.Error()};
-    if (std::fflush(m_spill.get()) != 0)
-        CannotWrite(errno);
+    Pass("読み込み", 0.0, aligning ? 0.40 : 0.80, true,
+         [this](const std::vector<float>& samples) { Consume(samples); });
     m_decoded.envelope.Finish();
     if (m_inFrame > 0)
         m_decoded.framePeaks.push_back(m_framePeak);
@@ -209,14 +232,14 @@ void Import::Decode()
     }
     if (m_decoded.samples == 0)
         throw Stop{importtext::Quoted(m_request.audio) + "には音が入っていません。"};
+    if (!HoldsSpeech(m_decoded.envelope))
+        throw Stop{importtext::NoSpeech(m_request.audio)};
 }
 
 void Import::Consume(const std::vector<float>& samples)
 {
     if (samples.empty())
         return;
-    if (std::fwrite(samples.data(), sizeof(float), samples.size(), m_spill.get()) != samples.size())
-        CannotWrite(errno);
     m_decoded.samples += static_cast<long long>(samples.size());
     m_decoded.envelope.Add(samples.data(), samples.size());
     if (m_features)
@@ -247,11 +270,39 @@ std::vector<PlannedLesson> Import::Plan()
         [this](double fraction) { return m_stages.Report(fraction); }, placements, error);
     if (!aligned)
         throw Stop{error};
+
+    // The fit check: the words of the sentences not found.
+    long long words = 0;
+    long long unplaced = 0;
+    for (std::size_t k = 0; k < placements.size(); ++k) {
+        const long long count = static_cast<long long>(WordCount(m_sentences[k]));
+        words += count;
+        if (!placements[k].found) {
+            unplaced += count;
+            m_result.sentencesNotFound.push_back(static_cast<int>(k + 1));
+        }
+    }
+    if (static_cast<double>(unplaced) > kMaxUnplacedWords * static_cast<double>(words))
+        throw Stop{importtext::TranscriptDoesNotFit(m_request.transcript, unplaced, words), true};
+    // Where the transcript is what is said, nearly every sentence boundary
+    // falls in a pause; where it is another text, many fall in speech.
+    const long long boundaries = static_cast<long long>(placements.size()) - 1;
+    const long long inSpeech =
+        std::count_if(placements.begin(), placements.end() - 1,
+                      [](const SentencePlacement& placement) { return !placement.endQuiet; });
+    if (inSpeech >= 2 && inSpeech * kMaxBoundariesInSpeech > boundaries)
+        throw Stop{importtext::BoundariesInSpeech(m_request.transcript, inSpeech, boundaries),
+                   true};
+    const std::string notFound =
+        importtext::SentencesNotFound(m_result.sentencesNotFound, m_sentences);
+    if (!notFound.empty())
+        m_result.notes.push_back(notFound);
+
     std::vector<Passage> passages;
     long long start = 0;
     for (std::size_t k = 0; k < placements.size(); ++k) {
         SentencePlacement& placement = placements[k];
-        if (!placement.placed)
+        if (!placement.placed && placement.found)
             m_result.notes.push_back(
                 importtext::SentenceNotPlaced(static_cast<int>(k + 1), m_sentences[k]));
         const std::string translation = k < m_translations.size() ? m_translations[k] : "";
@@ -269,7 +320,11 @@ void Import::Write(const std::vector<PlannedLesson>& lessons)
     const long long frame = m_decoded.envelope.FrameLength();
     float peak = 0.0f;
     long long totalLength = 0;
+    long long previousEnd = 0;
     for (const PlannedLesson& lesson : lessons) {
+        if (lesson.start < previousEnd || lesson.end <= lesson.start)
+            throw std::logic_error("lessons out of order");
+        previousEnd = lesson.end;
         const auto first = m_decoded.framePeaks.begin() + lesson.start / frame;
         const auto end = m_decoded.framePeaks.begin() +
                          std::min<long long>(static_cast<long long>(m_decoded.framePeaks.size()),
@@ -281,43 +336,52 @@ void Import::Write(const std::vector<PlannedLesson>& lessons)
     if (!(peak > 0.0f))
         throw Stop{importtext::NoSpeech(m_request.audio)};
 
-    m_stages.Begin("書き出し", m_sentences.empty() ? 0.80 : 0.85, 1.0);
-    SampleQuantizer quantizer(SampleQuantizer::GainForPeak(peak));
+    const double gain =
+        std::min(SampleQuantizer::GainForPeak(peak), 32768.0 * std::pow(10.0, kMaxGainDb / 20.0));
+    SampleQuantizer quantizer(gain);
     LessonWriter writer;
-    std::vector<float> samples(kBlock);
     std::vector<int16_t> values(kBlock);
-    long long written = 0;
     const int count = static_cast<int>(lessons.size());
-    for (int i = 0; i < count; ++i) {
-        const PlannedLesson& lesson = lessons[static_cast<std::size_t>(i)];
-        const std::string stem = LessonWriter::Stem(i, count);
-        if (std::fseek(m_spill.get(), static_cast<long>(lesson.start * sizeof(float)), SEEK_SET) !=
-            0)
-            CannotWrite(errno);
-        if (!writer.Begin(m_staging.Path(), stem, lesson.end - lesson.start, kLessonRate))
-            CannotWrite(writer.ErrorCode());
-        for (long long left = lesson.end - lesson.start; left > 0;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<long long>(left, kBlock));
-            if (std::fread(samples.data(), sizeof(float), n, m_spill.get()) != n)
-                CannotWrite(errno != 0 ? errno : EIO);
-            quantizer.Convert(samples.data(), values.data(), n);
-            if (!writer.Append(values.data(), n))
+    std::size_t current = 0; // the lesson being written
+    bool open = false;
+    long long position = 0; // of the block's first sample in the recording
+    const auto take = [&](const std::vector<float>& samples) {
+        const long long blockEnd = position + static_cast<long long>(samples.size());
+        while (current < lessons.size() && lessons[current].start < blockEnd) {
+            const PlannedLesson& lesson = lessons[current];
+            const std::string stem = LessonWriter::Stem(static_cast<int>(current), count);
+            if (!open) {
+                if (!writer.Begin(m_staging.Path(), stem, lesson.end - lesson.start, kLessonRate))
+                    CannotWrite(writer.ErrorCode());
+                open = true;
+            }
+            const long long from = std::max(lesson.start, position);
+            const long long to = std::min(lesson.end, blockEnd);
+            for (long long at = from; at < to;) {
+                const std::size_t n =
+                    static_cast<std::size_t>(std::min<long long>(to - at, kBlock));
+                quantizer.Convert(samples.data() + (at - position), values.data(), n);
+                if (!writer.Append(values.data(), n))
+                    CannotWrite(writer.ErrorCode());
+                at += static_cast<long long>(n);
+            }
+            if (lesson.end > blockEnd)
+                break;
+            if (!writer.End(lesson.script, lesson.translation))
                 CannotWrite(writer.ErrorCode());
-            left -= static_cast<long long>(n);
-            written += static_cast<long long>(n);
-            Check(m_stages.Report(static_cast<double>(written) / totalLength));
+            open = false;
+            m_result.lessons.push_back({stem, static_cast<double>(lesson.start) / kLessonRate,
+                                        static_cast<double>(lesson.end) / kLessonRate,
+                                        lesson.script, lesson.translation});
+            ++current;
         }
-        if (!writer.End(lesson.script, lesson.translation))
-            CannotWrite(writer.ErrorCode());
-        m_result.lessons.push_back({stem, static_cast<double>(lesson.start) / kLessonRate,
-                                    static_cast<double>(lesson.end) / kLessonRate, lesson.script,
-                                    lesson.translation});
-    }
+        position = blockEnd;
+    };
+    const long long again = Pass("書き出し", m_sentences.empty() ? 0.80 : 0.85, 1.0, false, take);
+    if (again != m_decoded.samples || current != lessons.size())
+        throw Stop{importtext::Quoted(m_request.audio) +
+                   "が取り込みの途中で変わりました。もう一度取り込んでください。"};
     m_result.totalSeconds = static_cast<double>(totalLength) / kLessonRate;
-    // The samples are not part of the lessons.
-    m_spill.reset();
-    std::error_code ignored;
-    fs::remove(m_spillPath, ignored);
 }
 
 } // namespace

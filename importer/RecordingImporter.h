@@ -4,27 +4,39 @@
 #include <vector>
 
 #include "ImportObserver.h"
+#include "Transcript.h"
 
 // Turns a recording of any format and length, with or without its
 // transcript, into a new folder of lessons:
-//   1. the recording is read block by block, mixed to one channel and
-//      resampled to 44,100 Hz; its short-time level (and, with a transcript,
-//      its spectral features) is taken on the way, and the samples wait in a
-//      temporary file, so memory stays small whatever the length;
-//   2. with a transcript, its sentences are placed in the recording;
-//   3. the recording is cut into lessons (LessonSplitter);
-//   4. one gain puts the loudest lesson's peak at -1 dBFS; the lessons are
-//      written as 16-bit PCM with TPDF dither, 001.wav, 002.wav, ..., each
-//      with its .ScrTrn;
-//   5. the folder, filled under a temporary name beside the destination, is
-//      renamed into place. A failure or a cancel leaves nothing behind, and
-//      an existing folder is never overwritten.
+//   1. the transcript is cut into paragraphs and sentences, and the
+//      translation paired with it sentence by sentence; when they do not
+//      pair, the import stops before anything is written;
+//   2. the recording is read block by block, mixed to one channel and
+//      resampled to 44,100 Hz; only its short-time level (and, with a
+//      transcript, its spectral features) is kept, so memory and temporary
+//      space stay small whatever the length. A recording without speech is
+//      refused;
+//   3. with a transcript, its sentences are placed in the recording; when
+//      more than a tenth of its words cannot be found there, or too many
+//      sentence boundaries fall in speech, the import stops (`misfit`); the
+//      sentences not found are listed otherwise;
+//   4. the recording is cut into lessons (LessonSplitter);
+//   5. one gain puts the loudest lesson's peak at -1 dBFS, but never more
+//      than +20 dB, so a quiet recording's noise floor is not raised beyond
+//      that; the recording is read a second time and the lessons written as
+//      16-bit PCM with TPDF dither, 001.wav, 002.wav, ..., each with its
+//      .ScrTrn;
+//   6. the folder, filled under a temporary name beside the destination, is
+//      renamed into place. A failure or a cancel leaves nothing behind, an
+//      existing folder is never overwritten, and a temporary folder left by
+//      a killed import is removed by the next import into the same place.
 
 struct ImportRequest {
     std::string audio;
     std::string transcript;  // optional: UTF-8 text
-    std::string translation; // optional, with a transcript: one line per sentence
+    std::string translation; // optional, with a transcript
     std::string output;      // empty: beside the recording, named after it
+    TranslationLayout translationLayout = TranslationLayout::Paragraphs;
 };
 
 struct ImportedLesson {
@@ -40,16 +52,32 @@ struct ImportResult {
     bool ok = false;
     bool cancelled = false;
     std::string error; // why it failed (not set for a cancel)
+    // The transcript does not fit the recording (too many words not found).
+    bool misfit = false;
     std::string folder;
     std::vector<ImportedLesson> lessons;
     double totalSeconds = 0.0; // of all lessons
     // Lines for the log or the terminal: empty scripts, sentences that could
-    // not be placed, a translation that does not fit.
+    // not be found or whose end lies in no pause, repaired input.
     std::vector<std::string> notes;
+    // The sentences (1-based) the aligner could not find in the recording.
+    std::vector<int> sentencesNotFound;
 };
 
 // The rate of every imported lesson: 10 s of it fit the analysis block.
 constexpr int kLessonRate = 44100;
+
+// More than this share of a transcript's words not found in the recording
+// stops the import.
+constexpr double kMaxUnplacedWords = 0.10;
+
+// When more than one in this many sentence boundaries (and at least two)
+// fall in the middle of speech, the transcript is another text and stops the
+// import.
+constexpr long long kMaxBoundariesInSpeech = 8;
+
+// The most an import raises the level, in dB.
+constexpr double kMaxGainDb = 20.0;
 
 // The folder an import writes when none is given: beside the recording,
 // named after it without its extension.

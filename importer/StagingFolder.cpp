@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <vector>
 
 #include "ImportText.h"
@@ -16,6 +18,39 @@ StagingFolder::~StagingFolder()
     }
 }
 
+namespace
+{
+
+// Removes the temporary folders for `destination` whose process is gone.
+void RemoveAbandoned(const std::filesystem::path& parent, const std::string& prefix)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* rest = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &rest, 10);
+        if (pid <= 0 || rest == nullptr || *rest != '-' || pid == ::getpid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code status;
+        if (fs::symlink_status(it->path(), status).type() == fs::file_type::directory) {
+            std::error_code ignored;
+            fs::remove_all(it->path(), ignored);
+        }
+    }
+}
+
+} // namespace
+
+std::string StagingFolder::Prefix(const std::filesystem::path& destination)
+{
+    return "." + destination.filename().string() + ".importing-";
+}
+
 bool StagingFolder::Create(const std::filesystem::path& destination, std::string& error)
 {
     namespace fs = std::filesystem;
@@ -26,8 +61,9 @@ bool StagingFolder::Create(const std::filesystem::path& destination, std::string
     }
     const fs::path parent =
         destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
+    RemoveAbandoned(parent, Prefix(destination));
     std::string pattern =
-        (parent / ("." + destination.filename().string() + ".importing-XXXXXX")).string();
+        (parent / (Prefix(destination) + std::to_string(::getpid()) + "-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr) {

@@ -1,6 +1,5 @@
 #include "Transcript.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,52 +10,84 @@
 namespace
 {
 
-bool IsSpace(char c)
+bool IsBlank(const std::string& line)
 {
-    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+    return line.find_first_not_of(" \t\f\v") == std::string::npos;
 }
 
-bool IsLineEnd(char c)
-{
-    return c == '\n' || c == '\r';
-}
-
-bool IsTerminator(char c)
-{
-    return c == '.' || c == '?' || c == '!';
-}
-
-// The length of a closing quote or bracket at `at`, or 0.
-std::size_t ClosingLength(const std::string& text, std::size_t at)
-{
-    const char c = text[at];
-    if (c == '"' || c == '\'' || c == ')' || c == ']')
-        return 1;
-    // ’ and ” in UTF-8.
-    if (text.compare(at, 3, "\xE2\x80\x99") == 0 || text.compare(at, 3, "\xE2\x80\x9D") == 0)
-        return 3;
-    return 0;
-}
-
-// The piece with its white space made single spaces and trimmed; empty when
-// it holds no letter or digit (any non-ASCII character counts as a letter).
-std::string Tidy(const std::string& piece)
+// The text with CR LF and lone CR made LF, and every other control
+// character (C0, DEL, C1) made a space; tab stays.
+std::string WithoutControls(const std::string& text)
 {
     std::string out;
-    bool hasWord = false;
-    for (char c : piece) {
-        if (IsSpace(c) || IsLineEnd(c)) {
-            if (!out.empty() && out.back() != ' ')
-                out += ' ';
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n' || c == '\t') {
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            out += ' ';
+        } else if (c == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out += ' '; // U+0080 .. U+009F
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// The lines of `text` (already without CR), the last one without its line end.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Joins the lines of one paragraph: a space between them, except between two
+// characters outside ASCII (Japanese runs on without spaces).
+void JoinLine(std::string& paragraph, const std::string& line)
+{
+    if (!paragraph.empty() && !line.empty()) {
+        const std::size_t last = paragraph.find_last_not_of(" \t");
+        const std::size_t first = line.find_first_not_of(" \t");
+        const bool wide = last != std::string::npos && first != std::string::npos &&
+                          static_cast<unsigned char>(paragraph[last]) >= 0x80 &&
+                          static_cast<unsigned char>(line[first]) >= 0x80;
+        if (!wide)
+            paragraph += ' ';
+    }
+    paragraph += line;
+}
+
+std::vector<std::string> ParagraphTexts(const std::string& text)
+{
+    std::vector<std::string> paragraphs(1);
+    for (const std::string& line : Lines(WithoutControls(text))) {
+        if (IsBlank(line)) {
+            if (!paragraphs.back().empty())
+                paragraphs.emplace_back();
             continue;
         }
-        const auto u = static_cast<unsigned char>(c);
-        hasWord = hasWord || u >= 0x80 || std::isalnum(u);
-        out += c;
+        JoinLine(paragraphs.back(), line);
     }
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return hasWord ? out : std::string();
+    if (paragraphs.back().empty())
+        paragraphs.pop_back();
+    return paragraphs;
 }
 
 bool ReadUtf8File(const std::string& path, std::string& text, std::string& error)
@@ -80,37 +111,64 @@ bool ReadUtf8File(const std::string& path, std::string& text, std::string& error
     return true;
 }
 
+std::size_t CountSentences(const Paragraphs& paragraphs)
+{
+    std::size_t count = 0;
+    for (const auto& paragraph : paragraphs)
+        count += paragraph.size();
+    return count;
+}
+
+std::size_t CountWords(const std::string& sentence)
+{
+    std::size_t words = 1;
+    for (char c : sentence)
+        words += c == ' ';
+    return words;
+}
+
+// The message for a translation whose paragraph `index` (0-based) does not
+// pair with the transcript's.
+std::string ParagraphMismatch(const std::string& path, const Paragraphs& transcript,
+                              const Paragraphs& translation, std::size_t index)
+{
+    const auto describe = [index](const Paragraphs& paragraphs) -> std::string {
+        if (index >= paragraphs.size())
+            return "ありません";
+        return std::to_string(paragraphs[index].size()) + " 文（" +
+               importtext::FirstWords(paragraphs[index].front()) + "）";
+    };
+    return importtext::Quoted(path) + "の訳がスクリプトと合いません: 段落 " +
+           std::to_string(index + 1) + " がスクリプトでは " + describe(transcript) + "、訳では " +
+           describe(translation) + "です。" + importtext::NothingWritten() +
+           "段落（空行で区切ります）と文の数をそろえるか、1 行に 1 文の訳なら行ごとの対応"
+           "（--translation-lines）を選んでください。";
+}
+
 } // namespace
+
+Paragraphs SplitParagraphs(const std::string& text, TextLanguage language)
+{
+    SentenceBreaker breaker(language);
+    Paragraphs paragraphs;
+    for (const std::string& paragraph : ParagraphTexts(text)) {
+        std::vector<std::string> sentences = breaker.Sentences(paragraph);
+        if (!sentences.empty())
+            paragraphs.push_back(std::move(sentences));
+    }
+    return paragraphs;
+}
 
 std::vector<std::string> SplitSentences(const std::string& text)
 {
+    return Flatten(SplitParagraphs(text));
+}
+
+std::vector<std::string> Flatten(const Paragraphs& paragraphs)
+{
     std::vector<std::string> sentences;
-    std::size_t start = 0;
-    const auto cut = [&](std::size_t end) {
-        const std::string sentence = Tidy(text.substr(start, end - start));
-        if (!sentence.empty())
-            sentences.push_back(sentence);
-        start = end;
-    };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (IsLineEnd(text[i])) {
-            cut(i);
-            ++i;
-            continue;
-        }
-        if (!IsTerminator(text[i])) {
-            ++i;
-            continue;
-        }
-        while (i < text.size() && IsTerminator(text[i]))
-            ++i;
-        while (i < text.size() && ClosingLength(text, i) > 0)
-            i += ClosingLength(text, i);
-        if (i == text.size() || IsSpace(text[i]) || IsLineEnd(text[i]))
-            cut(i);
-    }
-    cut(text.size());
+    for (const auto& paragraph : paragraphs)
+        sentences.insert(sentences.end(), paragraph.begin(), paragraph.end());
     return sentences;
 }
 
@@ -153,35 +211,75 @@ bool IsUtf8(const std::string& bytes)
     return true;
 }
 
-bool ReadTranscript(const std::string& path, std::vector<std::string>& sentences,
-                    std::string& error)
+bool ReadTranscript(const std::string& path, Paragraphs& paragraphs, std::string& error)
 {
     std::string text;
     if (!ReadUtf8File(path, text, error))
         return false;
-    sentences = SplitSentences(text);
-    if (sentences.empty()) {
-        error = importtext::Quoted(path) + "には文がありません。";
+    const SentenceBreaker probe(TextLanguage::English);
+    if (!probe.Error().empty()) {
+        error = probe.Error();
         return false;
+    }
+    paragraphs = SplitParagraphs(text);
+    if (paragraphs.empty()) {
+        error = importtext::Quoted(path) + "には単語が一つもありません。";
+        return false;
+    }
+    const std::vector<std::string> sentences = Flatten(paragraphs);
+    for (std::size_t k = 0; k < sentences.size(); ++k) {
+        const std::size_t words = CountWords(sentences[k]);
+        if (words > static_cast<std::size_t>(kMaxSentenceWords)) {
+            error = importtext::Quoted(path) + "の文 " + std::to_string(k + 1) + "（" +
+                    importtext::FirstWords(sentences[k]) + "）は " + std::to_string(words) +
+                    " 語あります。一つの文は " + std::to_string(kMaxSentenceWords) +
+                    " 語までです。文の終わりに「.」を入れて区切ってください。";
+            return false;
+        }
     }
     return true;
 }
 
-bool ReadTranslations(const std::string& path, std::vector<std::string>& lines, std::string& error)
+bool ReadTranslation(const std::string& path, const Paragraphs& transcript,
+                     TranslationLayout layout, std::vector<std::string>& translations,
+                     std::string& error)
 {
     std::string text;
     if (!ReadUtf8File(path, text, error))
         return false;
-    lines.clear();
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = Tidy(text.substr(start, end - start));
-        if (!line.empty())
-            lines.push_back(line);
-        start = end + 1;
+    translations.clear();
+    const std::size_t wanted = CountSentences(transcript);
+    if (layout == TranslationLayout::Lines) {
+        std::vector<std::string> lines = Lines(WithoutControls(text));
+        while (lines.size() > wanted && IsBlank(lines.back()))
+            lines.pop_back();
+        if (lines.size() != wanted) {
+            error = importtext::Quoted(path) + "の行数 (" + std::to_string(lines.size()) +
+                    ") がスクリプトの文の数 (" + std::to_string(wanted) + ") と合いません。" +
+                    importtext::NothingWritten();
+            return false;
+        }
+        for (const std::string& line : lines) {
+            std::string tidy;
+            JoinLine(tidy, line);
+            const std::size_t first = tidy.find_first_not_of(" \t");
+            const std::size_t last = tidy.find_last_not_of(" \t");
+            translations.push_back(
+                first == std::string::npos ? std::string() : tidy.substr(first, last - first + 1));
+        }
+        return true;
     }
+    const Paragraphs paired = SplitParagraphs(text, TextLanguage::Japanese);
+    const std::size_t shared = std::min(paired.size(), transcript.size());
+    for (std::size_t p = 0; p < shared; ++p)
+        if (paired[p].size() != transcript[p].size()) {
+            error = ParagraphMismatch(path, transcript, paired, p);
+            return false;
+        }
+    if (paired.size() != transcript.size()) {
+        error = ParagraphMismatch(path, transcript, paired, shared);
+        return false;
+    }
+    translations = Flatten(paired);
     return true;
 }

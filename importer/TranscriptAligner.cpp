@@ -1,6 +1,7 @@
 #include "TranscriptAligner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -27,7 +28,10 @@ struct ModelSentence {
 class ModelSpeech : public SpeechSink
 {
 public:
-    ModelSpeech(int rate, const FeatureOptions& options) : m_features(rate, options) {}
+    ModelSpeech(int rate, const FeatureOptions& options, const AlignProgress& progress)
+        : m_features(rate, options), m_progress(progress)
+    {
+    }
 
     void BeginSentence()
     {
@@ -61,16 +65,83 @@ public:
         ModelSentence& sentence = m_sentences.back();
         sentence.words.push_back({byteOffset, sentence.start + sample});
     }
-    // Stopping is checked between sentences, which are short.
-    bool Cancelled() override { return false; }
+    // The progress callback is asked again (with the fraction last given)
+    // every 0.1 s of the clock, whatever the length of a sentence.
+    void SetFraction(double fraction) { m_fraction = fraction; }
+    bool Cancelled() override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastAsked < std::chrono::milliseconds(100))
+            return m_stopped;
+        m_lastAsked = now;
+        m_stopped = !m_progress(m_fraction);
+        return m_stopped;
+    }
+    bool Stopped() const { return m_stopped; }
 
     std::vector<ModelSentence>& Sentences() { return m_sentences; }
     SpectralFeatures& Features() { return m_features; }
 
 private:
     SpectralFeatures m_features;
+    const AlignProgress& m_progress;
+    double m_fraction = 0.0;
+    std::chrono::steady_clock::time_point m_lastAsked{};
+    bool m_stopped = false;
     std::vector<ModelSentence> m_sentences;
     long long m_total = 0;
+};
+
+// How loud a recording is where a sentence boundary was carried: the
+// quietest 30 ms near a sample, in dB above the recording's quiet frames
+// (its 10th percentile), and the limit a quiet boundary stays within.
+class BoundaryLevel
+{
+public:
+    BoundaryLevel(const LevelEnvelope& envelope, const AlignOptions& options)
+        : m_levels(envelope.MeanSquares()), m_frame(envelope.FrameLength()),
+          m_reach(std::llround(options.boundaryReachSeconds * envelope.SampleRate()))
+    {
+        std::vector<double> sorted(m_levels);
+        if (sorted.empty())
+            return;
+        const auto tenth = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 10);
+        std::nth_element(sorted.begin(), tenth, sorted.end());
+        m_quiet = std::max(*tenth, kSilence);
+        const auto loudest = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 95 / 100);
+        std::nth_element(sorted.begin(), loudest, sorted.end());
+        const double range = Decibels(*loudest);
+        m_limit = std::min(options.maxBoundaryRiseDb, options.maxBoundaryRiseShare * range);
+    }
+
+    double RiseAt(long long sample) const
+    {
+        if (m_levels.size() < 3)
+            return 0.0;
+        const long long lastStart = static_cast<long long>(m_levels.size()) - 3;
+        const long long first = std::clamp((sample - m_reach) / m_frame, 0LL, lastStart);
+        const long long last = std::clamp((sample + m_reach) / m_frame, 0LL, lastStart);
+        double quietest = std::numeric_limits<double>::max();
+        for (long long f = first; f <= last; ++f) {
+            const auto i = static_cast<std::size_t>(f);
+            quietest = std::min(quietest, (m_levels[i] + m_levels[i + 1] + m_levels[i + 2]) / 3);
+        }
+        return Decibels(quietest);
+    }
+    bool Quiet(double riseDb) const { return riseDb <= m_limit; }
+
+private:
+    static constexpr double kSilence = 1e-12;
+    double Decibels(double meanSquare) const
+    {
+        return 10.0 * std::log10(std::max(meanSquare, kSilence) / m_quiet);
+    }
+
+    const std::vector<double>& m_levels;
+    long long m_frame;
+    long long m_reach;
+    double m_quiet = kSilence;
+    double m_limit = 0.0;
 };
 
 // Converts between samples and feature frames of one recording: a frame
@@ -173,14 +244,18 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
         return false;
     }
     const int modelRate = synthesizer.SampleRate();
-    ModelSpeech model(modelRate, options.features);
+    ModelSpeech model(modelRate, options.features, progress);
     const long long gap = std::llround(options.gapSeconds * modelRate);
     model.Silence(gap);
     for (std::size_t k = 0; k < sentences.size(); ++k) {
-        if (!progress(0.85 * k / sentences.size()))
+        const double fraction = 0.85 * k / sentences.size();
+        if (!progress(fraction))
             return false;
+        model.SetFraction(fraction);
         model.BeginSentence();
         if (!synthesizer.Speak(sentences[k], model)) {
+            if (model.Stopped())
+                return false;
             error = synthesizer.Error();
             return false;
         }
@@ -212,6 +287,7 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
     };
 
     const CutFinder cuts(envelope, options.searchSeconds);
+    const BoundaryLevel boundaries(envelope, options);
     const std::vector<ModelSentence>& modelSentences = model.Sentences();
     long long previous = 0;
     for (std::size_t k = 0; k < modelSentences.size(); ++k) {
@@ -219,6 +295,16 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
         SentencePlacement placement;
         for (const WordMark& word : s.words)
             placement.words.push_back({word.offset, toRecording(word.sample)});
+        if (s.firstLoud >= 0) {
+            const std::size_t first = spoken.FrameOf(s.firstLoud);
+            const std::size_t last = spoken.FrameOf(s.lastLoud);
+            const double modelFrames = static_cast<double>(last - first + 1);
+            const double recordingFrames =
+                static_cast<double>(index.last[last]) - static_cast<double>(index.first[first]) + 1;
+            placement.stretch = recordingFrames / modelFrames;
+            placement.found =
+                placement.stretch >= options.minStretch && placement.stretch <= options.maxStretch;
+        }
         if (k + 1 == modelSentences.size()) {
             placement.end = totalSamples;
         } else {
@@ -231,9 +317,28 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
             const long long to = real.SampleOf(index.first[spoken.FrameOf(gapEnd)]);
             const long long estimate = std::min(totalSamples, (from + to) / 2);
             placement.end = std::min(totalSamples, cuts.Cut(estimate, previous, placement.placed));
+            placement.endRiseDb = boundaries.RiseAt(estimate);
+            // A pause too short for the pause finder is still a pause.
+            placement.placed =
+                placement.placed || boundaries.Quiet(boundaries.RiseAt(placement.end));
         }
         previous = placement.end;
         placements.push_back(std::move(placement));
+    }
+    std::vector<double> stretches;
+    for (const SentencePlacement& placement : placements)
+        stretches.push_back(placement.stretch);
+    const auto middle = stretches.begin() + static_cast<std::ptrdiff_t>(stretches.size() / 2);
+    std::nth_element(stretches.begin(), middle, stretches.end());
+    const double pace = *middle;
+    for (std::size_t k = 0; k < placements.size(); ++k) {
+        SentencePlacement& placement = placements[k];
+        placement.endQuiet = boundaries.Quiet(placement.endRiseDb);
+        const bool startLoud = k > 0 && !placements[k - 1].endQuiet;
+        const bool paceKept = placement.stretch <= pace * options.maxPaceChange &&
+                              placement.stretch * options.maxPaceChange >= pace;
+        if ((startLoud && !placement.endQuiet) || (placements.size() >= 3 && !paceKept))
+            placement.found = false;
     }
     return progress(1.0);
 }

@@ -200,3 +200,92 @@ TEST(LessonSplitter, ALongSentenceIsCutAtItsPauseAndItsScriptAtTheNearestWord)
     EXPECT_LT(Seconds(lessons[1].start), 6.8);
     EXPECT_LE(lessons[0].end, lessons[1].start);
 }
+
+// A sentence of 12 s spoken without a pause: it is cut at the quietest moment
+// just before a clause (after a comma first, else at a conjunction), and its
+// script at that same word, so each piece has words and speech.
+TEST(LessonSplitter, ALongSentenceWithoutPausesIsCutBeforeAClause)
+{
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<double> dips;
+        std::string first; // the first lesson's script
+        double cut;        // where the first lesson ends (s)
+    };
+    // Word w begins at 0.3 + 1.1 w s; the dips lie 100 ms before "four" and "and".
+    const Case cases[] = {
+        {"after a comma",
+         "one two three, four five six and seven eight nine",
+         {3.50, 6.80},
+         "one two three,",
+         3.51},
+        {"before a conjunction",
+         "one two three four five six and seven eight nine",
+         {3.50, 6.80},
+         "one two three four five six",
+         6.81},
+        {"no clause: the quietest moment, the nearest word",
+         "one two three four five six seven eight nine",
+         {4.27},
+         "one two three four",
+         4.28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording r;
+        Build(r, {{0.3, false}, {12.0, true}, {0.3, false}}, c.dips);
+        const long long total = static_cast<long long>(r.samples.size());
+        Passage sentence{0, total, c.script, "訳", {}};
+        // Nine words, 1.1 s apart from 0.3 s.
+        std::size_t offset = 0;
+        for (int w = 0; w < 9; ++w) {
+            sentence.words.push_back({offset, std::llround((0.3 + 1.1 * w) * kRate)});
+            offset = c.script.find(' ', offset) + 1;
+        }
+        const std::vector<PlannedLesson> lessons = PlanLessons({sentence}, r.envelope, total);
+        ExpectWithinLimits(lessons);
+        ASSERT_EQ(lessons.size(), 2u);
+        EXPECT_EQ(lessons[0].script, c.first);
+        EXPECT_EQ(lessons[0].script + " " + lessons[1].script, c.script);
+        EXPECT_NEAR(Seconds(lessons[0].end), c.cut, 0.011);
+    }
+}
+
+TEST(LessonSplitter, TellsSpeechFromSilenceHumAndNoise)
+{
+    struct Case {
+        const char* name;
+        double toneLevel;  // peak of tone bursts (full scale), 0 for none
+        double noiseLevel; // standard deviation of white noise (full scale)
+        double humLevel;   // a steady 50 Hz hum (full scale)
+        bool speech;
+    };
+    const Case cases[] = {
+        {"digital silence", 0.0, 0.0, 0.0, false},
+        {"near-silence at -90 dBFS", 0.0, 3e-5, 0.0, false},
+        {"loud white noise", 0.0, 0.3, 0.0, false},
+        {"hum", 0.0, 1e-4, 0.5, false},
+        {"bursts", 0.3, 1e-4, 0.0, true},
+        {"bursts at 17 dB above the noise", 0.3, 0.3 / std::sqrt(2.0) / 7.08, 0.0, true},
+        {"quiet bursts below -60 dBFS", 0.0005, 1e-6, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(9);
+        std::normal_distribution<double> noise(0.0, 1.0);
+        LevelEnvelope envelope(kRate);
+        std::vector<double> samples;
+        for (int i = 0; i < 6 * kRate; ++i) {
+            const double t = i / double(kRate);
+            // Syllables: 0.2 s bursts every 0.35 s.
+            const bool on = std::fmod(t, 0.35) < 0.2;
+            samples.push_back(c.toneLevel * on * std::sin(2 * M_PI * 180 * t) +
+                              c.noiseLevel * noise(random) +
+                              c.humLevel * std::sin(2 * M_PI * 50 * t));
+        }
+        envelope.Add(samples.data(), samples.size());
+        envelope.Finish();
+        EXPECT_EQ(HoldsSpeech(envelope), c.speech);
+    }
+}

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "AnalysisParameters.h"
 #include "CWavPara.h"
@@ -32,6 +35,16 @@ const std::vector<std::string> kSentences = {
 // The pause before each sentence, and after the last.
 const std::vector<double> kPauses = {0.5, 0.3,  0.9, 0.4, 1.2, 0.6, 0.35,
                                      1.0, 0.45, 0.7, 0.3, 0.8, 0.6};
+
+// The twelve sentences spoken with another voice and pace than the aligner's,
+// with light noise, written to talk.wav; empty when espeak-ng fails.
+spoken::Talk WriteTalk(const TempFolder& folder)
+{
+    spoken::Talk talk = spoken::MakeTalk(kSentences, kPauses, "en-us", 140, 30.0);
+    if (!spoken::WriteWav(folder / "talk.wav", talk.audio))
+        talk.audio.samples.clear();
+    return talk;
+}
 
 std::string ReadBytes(const std::string& path)
 {
@@ -94,9 +107,8 @@ std::vector<LoadedLesson> LoadLessons(const ImportResult& result)
 TEST(RecordingImporter, PlacesEverySentenceOfATranscript)
 {
     TempFolder folder;
-    const spoken::Talk talk = spoken::MakeTalk(kSentences, kPauses, "en-us", 140, 30.0);
+    const spoken::Talk talk = WriteTalk(folder);
     ASSERT_FALSE(talk.audio.samples.empty()) << "espeak-ng did not speak";
-    ASSERT_TRUE(spoken::WriteWav(folder / "talk.wav", talk.audio));
     ASSERT_TRUE(
         spoken::Convert(folder / "talk.wav", folder / "talk.mp3", {"-r", "44100", "-c", "2"}));
     ASSERT_TRUE(spoken::Convert(folder / "talk.wav", folder / "talk.flac"));
@@ -221,6 +233,7 @@ TEST(RecordingImporter, FailsCleanlyOnBadInput)
     ASSERT_TRUE(spoken::WriteCutCopy(folder / "talk.mp3", folder / "cut.mp3"));
     std::ofstream(folder / "notes.wav") << "not a recording";
     std::ofstream(folder / "sjis.txt", std::ios::binary) << "\x82\xA0.";
+    std::ofstream(folder / "words.txt") << "A few words to import.";
     std::filesystem::create_directory(folder / "taken");
     std::ofstream(folder / "taken/keep.txt") << "mine";
     const std::vector<std::string> before = folder.Names();
@@ -239,6 +252,10 @@ TEST(RecordingImporter, FailsCleanlyOnBadInput)
         {"output exists", {folder / "talk.wav", "", "", folder / "taken"}, 2.0, "すでにあります"},
         {"cancelled while reading", {folder / "talk.wav", "", "", ""}, 0.1, "中止しました"},
         {"cancelled while writing", {folder / "talk.wav", "", "", ""}, 0.9, "中止しました"},
+        {"cancelled while aligning",
+         {folder / "talk.wav", folder / "words.txt", "", ""},
+         0.5,
+         "中止しました"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,4 +268,227 @@ TEST(RecordingImporter, FailsCleanlyOnBadInput)
         EXPECT_EQ(folder.Names(), before);
     }
     EXPECT_EQ(ReadBytes(folder / "taken/keep.txt"), "mine");
+}
+
+namespace
+{
+
+// A 32-bit float mono WAV file, written by hand so that it may hold what no
+// tool writes (NaN, infinities) and claim any rate or length.
+void WriteFloatWav(const std::string& path, int rate, const std::vector<float>& samples)
+{
+    std::ofstream out(path, std::ios::binary);
+    const auto put32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto put16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const std::uint32_t bytes = static_cast<std::uint32_t>(samples.size() * 4);
+    out << "RIFF";
+    put32(36 + bytes);
+    out << "WAVEfmt ";
+    put32(16);
+    put16(3); // IEEE float
+    put16(1);
+    put32(static_cast<std::uint32_t>(rate));
+    put32(static_cast<std::uint32_t>(rate) * 4);
+    put16(4);
+    put16(32);
+    out << "data";
+    put32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+
+// Rewrites the data size of a canonical 44-byte-header WAV file.
+void ClaimDataBytes(const std::string& path, std::uint32_t bytes)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(40);
+    file.write(reinterpret_cast<const char*>(&bytes), 4);
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    return all;
+}
+
+} // namespace
+
+// A transcript that does not fit its recording stops the import before
+// anything is written, with a reason; one sentence that is not spoken is
+// only listed.
+TEST(RecordingImporter, ChecksThatTheTranscriptFitsTheRecording)
+{
+    TempFolder folder;
+    const spoken::Talk talk = WriteTalk(folder);
+    ASSERT_FALSE(talk.audio.samples.empty()) << "espeak-ng did not speak";
+    spoken::Audio clip = talk.audio;
+    clip.samples.resize(static_cast<std::size_t>(clip.sampleRate));
+    ASSERT_TRUE(spoken::WriteWav(folder / "clip.wav", clip));
+    std::ofstream(folder / "talk.txt") << Joined(kSentences);
+    std::ofstream(folder / "twice.txt") << Joined(kSentences) << "\n" << Joined(kSentences);
+    // Another talk, of more sentences than were spoken.
+    std::ofstream(folder / "other.txt")
+        << "My grandmother grew up on a small farm in the north of England. Every morning she got "
+           "up before the sun to feed the chickens. Her father kept twelve cows and a very old "
+           "horse called Duke. “Why do we need a horse?” she once asked. Her father laughed and "
+           "said that Duke was part of the family. In winter the farm was often cut off by snow. "
+           "The children walked three miles to school along the river. When the river froze, "
+           "they were not allowed to cross it. Their teacher, Mrs. Brown, lit the stove at 7 a.m. "
+           "so the room would be warm. She taught reading, writing and sums, and on Fridays she "
+           "read them stories. The war changed everything for the village. Many young men left, "
+           "and the women ran the farms alone. My grandmother drove a tractor when she was only "
+           "fourteen. She told me it was the proudest moment of her life. After the war she "
+           "moved to the city to study nursing. The work was hard, and the pay was very low.";
+    std::vector<std::string> withOneMore = kSentences;
+    withOneMore.insert(withOneMore.begin() + 6, "Please close the window.");
+    std::ofstream(folder / "more.txt") << Joined(withOneMore);
+    const std::vector<std::string> before = folder.Names();
+
+    struct Case {
+        const char* name;
+        const char* audio;
+        const char* transcript;
+    };
+    const Case misfits[] = {
+        {"a clip of 1 s", "clip.wav", "talk.txt"},
+        {"the transcript twice", "talk.wav", "twice.txt"},
+        {"another text", "talk.wav", "other.txt"},
+    };
+    for (const Case& c : misfits) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        const ImportResult result = ImportRecording(
+            {folder / c.audio, folder / c.transcript, "", folder / "out"}, recorder);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.misfit);
+        EXPECT_NE(result.error.find("は録音と合いません"), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("何も書き出していません"), std::string::npos);
+        EXPECT_EQ(folder.Names(), before);
+    }
+
+    Recorder recorder;
+    const ImportResult result =
+        ImportRecording({folder / "talk.wav", folder / "more.txt", "", folder / "out"}, recorder);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.sentencesNotFound, std::vector<int>{7});
+    const std::string notes = Joined(result.notes);
+    EXPECT_NE(notes.find("見つけられなかった文が 1 個あります"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("文 7「Please close the window.」"), std::string::npos) << notes;
+    // The sentence is not dropped: it is in a lesson's script.
+    std::string scripts;
+    for (const ImportedLesson& lesson : result.lessons)
+        scripts += lesson.script + "\n";
+    EXPECT_NE(scripts.find("Please close the window."), std::string::npos);
+}
+
+TEST(RecordingImporter, RefusesRecordingsWithoutSpeechAndRepairsWhatItCan)
+{
+    TempFolder folder;
+    const spoken::Talk talk = spoken::MakeTalk({"A few words to import.", "And a few more here."},
+                                               {0.3, 0.5, 0.3}, "en", 160, 10.0);
+    ASSERT_FALSE(talk.audio.samples.empty()) << "espeak-ng did not speak";
+    std::vector<float> samples;
+    for (int16_t s : talk.audio.samples)
+        samples.push_back(s / 32768.0f);
+    std::vector<float> broken = samples;
+    broken[1000] = std::nanf("");
+    broken[2000] = INFINITY;
+    WriteFloatWav(folder / "nan.wav", talk.audio.sampleRate, broken);
+    WriteFloatWav(folder / "1hz.wav", 1, samples);
+    ASSERT_TRUE(spoken::WriteWav(folder / "claims.wav", talk.audio));
+    ClaimDataBytes(folder / "claims.wav", 0xFFFFFF00u);
+    std::ofstream(folder / "notes.mp3") << "These are my notes, not a recording.\n";
+    const auto synth = [&](const char* name, std::vector<std::string> effect) {
+        std::vector<std::string> command = {"sox",         "-n",    "-r", "22050",
+                                            "-b",          "32",    "-e", "floating-point",
+                                            folder / name, "synth", "10"};
+        command.insert(command.end(), effect.begin(), effect.end());
+        return spoken::Run(command);
+    };
+    ASSERT_TRUE(synth("near-silence.wav", {"whitenoise", "vol", "0.00003"}));
+    ASSERT_TRUE(synth("noise.wav", {"whitenoise", "vol", "0.5"}));
+    ASSERT_TRUE(synth("hum.wav", {"sine", "50", "vol", "0.5"}));
+
+    struct Case {
+        const char* file;
+        bool ok;
+        const char* says; // in the error, or in the notes
+    };
+    const Case cases[] = {
+        {"near-silence.wav", false, "声が見つかりません"},
+        {"noise.wav", false, "声が見つかりません"},
+        {"hum.wav", false, "声が見つかりません"},
+        {"1hz.wav", false, "標本化周波数 1 Hz は扱えません"},
+        {"notes.mp3", false, "取り込める録音ではありません"},
+        {"nan.wav", true, "数でない標本値（NaN や無限大）が 2 個ありました"},
+        {"claims.wav", true, "ファイルにある分だけを取り込みました"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Recorder recorder;
+        const ImportResult result =
+            ImportRecording({folder / c.file, "", "", folder / "out"}, recorder);
+        EXPECT_EQ(result.ok, c.ok) << result.error;
+        const std::string said = result.ok ? Joined(result.notes) : result.error;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        if (result.ok) {
+            EXPECT_EQ(result.lessons.size(), 2u);
+            for (const LoadedLesson& lesson : LoadLessons(result))
+                EXPECT_GT(lesson.peak, 20000);
+        }
+        std::filesystem::remove_all(folder / "out");
+    }
+}
+
+// A quiet recording is raised by 20 dB at most: its noise floor with it.
+TEST(RecordingImporter, RaisesAQuietRecordingBy20DbAtMost)
+{
+    TempFolder folder;
+    spoken::Talk talk =
+        spoken::MakeTalk({"A quiet talk.", "Spoken far away."}, {0.3, 0.5, 0.3}, "en", 160, 0.0);
+    ASSERT_FALSE(talk.audio.samples.empty()) << "espeak-ng did not speak";
+    int peak = 0;
+    for (int16_t& s : talk.audio.samples) {
+        s = static_cast<int16_t>(s / 100);
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    }
+    ASSERT_TRUE(spoken::WriteWav(folder / "quiet.wav", talk.audio));
+    Recorder recorder;
+    const ImportResult result = ImportRecording({folder / "quiet.wav", "", "", ""}, recorder);
+    ASSERT_TRUE(result.ok) << result.error;
+    int loudest = 0;
+    for (const LoadedLesson& lesson : LoadLessons(result))
+        loudest = std::max(loudest, lesson.peak);
+    // (Resampling may put a peak between two of the original samples.)
+    EXPECT_NEAR(loudest, 10 * peak, 0.02 * 10 * peak);
+}
+
+// A temporary folder left by an import that was killed goes with the next
+// import into the same place; one whose process still runs stays.
+TEST(RecordingImporter, RemovesWhatAKilledImportLeft)
+{
+    TempFolder folder;
+    const spoken::Talk talk =
+        spoken::MakeTalk({"A few words to import."}, {0.3, 0.3}, "en", 160, 10.0);
+    ASSERT_FALSE(talk.audio.samples.empty()) << "espeak-ng did not speak";
+    ASSERT_TRUE(spoken::WriteWav(folder / "talk.wav", talk.audio));
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string left = folder / (".out.importing-" + std::to_string(gone) + "-abc123");
+    const std::string running = folder / (".out.importing-" + std::to_string(::getppid()) + "-x");
+    const std::string other = folder / (".other.importing-" + std::to_string(gone) + "-abc123");
+    for (const std::string& path : {left, running, other}) {
+        std::filesystem::create_directory(path);
+        std::ofstream(path + "/samples.f32") << "left over";
+    }
+    Recorder recorder;
+    const ImportResult result =
+        ImportRecording({folder / "talk.wav", "", "", folder / "out"}, recorder);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(other));
 }

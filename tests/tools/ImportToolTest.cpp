@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <signal.h>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
@@ -62,6 +63,7 @@ TEST_F(ImportTool, BadUsageExitsWith2)
         {m_folder / "talk.wav", m_folder / "talk.mp3"},
         {m_folder / "talk.wav", "--translation", m_folder / "talk.txt"},
         {m_folder / "talk.wav", "--out", "a", "--out", "b"},
+        {m_folder / "talk.wav", "--transcript", m_folder / "talk.txt", "--translation-lines"},
     };
     for (const auto& arguments : cases) {
         const ToolRun run = RunTool(arguments, m_logs);
@@ -95,9 +97,9 @@ TEST_F(ImportTool, MakesTheLessonsAndSummarises)
     EXPECT_TRUE(std::filesystem::is_regular_file(m_folder / "talk/001.ScrTrn"));
 }
 
-// A transcript that splits a sentence spoken in one breath: the end of its
-// first part lies in no pause, and the summary says so.
-TEST_F(ImportTool, SummaryNamesASentenceItCouldNotPlace)
+// A transcript that splits a sentence spoken in one breath: the cut falls in
+// the short gap between the two, each with its words.
+TEST_F(ImportTool, PlacesASentenceRunOnIntoTheNext)
 {
     const spoken::Talk talk = spoken::MakeTalk(
         {"The cat sat on the mat and the dog ran round and round the garden all day long"},
@@ -108,10 +110,105 @@ TEST_F(ImportTool, SummaryNamesASentenceItCouldNotPlace)
     const ToolRun run =
         RunTool({m_folder / "breath.wav", "--transcript", m_folder / "breath.txt"}, m_logs);
     ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_NE(run.out.find("文 1 の終わりを音声の切れ目に合わせられませんでした: The cat sat on "
-                           "the mat."),
-              std::string::npos)
-        << run.out;
+    EXPECT_EQ(ReadText(m_folder / "breath/001.ScrTrn"), "\xEF\xBB\xBFThe cat sat on the mat.\n\n");
+    EXPECT_EQ(ReadText(m_folder / "breath/002.ScrTrn"),
+              "\xEF\xBB\xBF"
+              "And the dog ran round and round the garden all day long.\n\n");
+}
+
+// Another text, or a translation that does not pair, is refused with its
+// own exit status or message; nothing is written.
+TEST_F(ImportTool, RefusesATranscriptOrTranslationThatDoesNotFit)
+{
+    std::ofstream(m_folder / "other.txt")
+        << "The museum opens at nine in the morning and closes at six. Children go in for free. "
+           "Dogs are not allowed. The cafe on the ground floor sells tea, cakes and sandwiches. "
+           "Please ask at the desk for a map.";
+    std::ofstream(m_folder / "ja.txt") << "駅で会った。\n\n雨がひどかった。\n";
+    std::ofstream(m_folder / "lines.txt") << "駅で会った。\n\n誰も傘を持っていなかった。\n";
+    const std::vector<std::string> before = m_folder.Names();
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"another text",
+         {m_folder / "talk.wav", "--transcript", m_folder / "other.txt"},
+         3,
+         "は録音と合いません"},
+        {"paragraphs that differ",
+         {m_folder / "talk.wav", "--transcript", m_folder / "talk.txt", "--translation",
+          m_folder / "ja.txt"},
+         1,
+         "段落 1 がスクリプトでは 3 文（「We met at the station.」）、訳では 1 文"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = RunTool(c.arguments, m_logs);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+        EXPECT_EQ(m_folder.Names(), before);
+    }
+    // One line per sentence, a blank line for a sentence left untranslated.
+    const ToolRun run = RunTool({m_folder / "talk.wav", "--transcript", m_folder / "talk.txt",
+                                 "--translation", m_folder / "lines.txt", "--translation-lines"},
+                                m_logs);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(ReadText(m_folder / "talk/001.ScrTrn"),
+              "\xEF\xBB\xBFWe met at the station.\n駅で会った。\n");
+    EXPECT_EQ(ReadText(m_folder / "talk/002.ScrTrn"), "\xEF\xBB\xBFIt was raining hard.\n\n");
+    EXPECT_EQ(ReadText(m_folder / "talk/003.ScrTrn"),
+              "\xEF\xBB\xBFNobody had an umbrella.\n誰も傘を持っていなかった。\n");
+}
+
+// An import killed outright leaves its temporary folder; the next import
+// into the same place removes it.
+TEST_F(ImportTool, TheNextImportRemovesWhatAKilledOneLeft)
+{
+    const spoken::Audio talk = spoken::ReadWav(m_folder / "talk.wav");
+    spoken::Audio repeated{talk.sampleRate, {}};
+    for (int i = 0; i < 150; ++i)
+        repeated.samples.insert(repeated.samples.end(), talk.samples.begin(), talk.samples.end());
+    ASSERT_TRUE(spoken::WriteWav(m_folder / "long.wav", repeated));
+    const std::string out = m_folder / "lessons";
+    std::vector<std::string> args = {QUILLABY_IMPORT, m_folder / "long.wav", "--out", out};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // Killed as soon as its temporary folder is there.
+    const auto staging = [&] {
+        for (const std::string& name : m_folder.Names())
+            if (name.rfind(".lessons.importing-", 0) == 0)
+                return true;
+        return false;
+    };
+    bool seen = false;
+    int raw = 0;
+    while (!seen && ::waitpid(pid, &raw, WNOHANG) == 0) {
+        seen = staging();
+        if (!seen)
+            ::usleep(1000);
+    }
+    ASSERT_TRUE(seen) << "the import ended before it could be killed";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &raw, 0);
+    ASSERT_TRUE(staging());
+
+    const ToolRun run = RunTool({m_folder / "talk.wav", "--out", out}, m_logs);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_FALSE(staging());
+    EXPECT_TRUE(std::filesystem::is_regular_file(out + "/001.wav"));
 }
 
 TEST_F(ImportTool, BadInputExitsWith1AndLeavesNothingBehind)
@@ -154,19 +251,37 @@ TEST_F(ImportTool, BadInputExitsWith1AndLeavesNothingBehind)
     }
 }
 
-// A disk that fills up while the lessons are written: the resampled samples
-// (4 bytes each) fit, the lessons after them (2 bytes each) do not.
-TEST_F(ImportTool, ADiskThatFillsUpLeavesNothingBehind)
+// A disk that can hold the lessons (2 bytes a sample at 44.1 kHz) and little
+// more takes the import, which needs no temporary copy of the samples; one
+// that fills up while the lessons are written is left as it was.
+TEST_F(ImportTool, NeedsNoMoreDiskThanTheLessonsAndLeavesNothingOnAFullOne)
 {
-    TempFolder mountPoint{"quillaby-import-tmpfs"};
-    const long samplesBytes = static_cast<long>(m_seconds * 44100 * 4);
-    const std::string size = "size=" + std::to_string((samplesBytes + 44100) / 1024) + "k";
-    if (::mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, size.c_str()) != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
-    const ToolRun run = RunTool({m_folder / "talk.wav", "--out", mountPoint / "lessons"}, m_logs);
-    const std::vector<std::string> left = mountPoint.Names();
-    ::umount(mountPoint.Path().c_str());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("No space left on device"), std::string::npos) << run.errors;
-    EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
+    const long lessonBytes = static_cast<long>(m_seconds * 44100 * 2);
+    struct Case {
+        const char* name;
+        long bytes;
+        int status;
+    };
+    const Case cases[] = {
+        {"room for the lessons", lessonBytes + 64 * 1024, 0},
+        {"room for half of them", lessonBytes / 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder mountPoint{"quillaby-import-tmpfs"};
+        const std::string size = "size=" + std::to_string(c.bytes / 1024) + "k";
+        if (::mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, size.c_str()) != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+        const ToolRun run =
+            RunTool({m_folder / "talk.wav", "--out", mountPoint / "lessons"}, m_logs);
+        const std::vector<std::string> left = mountPoint.Names();
+        ::umount(mountPoint.Path().c_str());
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        if (c.status == 0) {
+            EXPECT_EQ(left, std::vector<std::string>{"lessons"});
+        } else {
+            EXPECT_NE(run.errors.find("No space left on device"), std::string::npos) << run.errors;
+            EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
+        }
+    }
 }

@@ -13,22 +13,27 @@ namespace
 {
 
 const char* const kUsage =
-    "Usage: quillaby-import AUDIO [--transcript TEXT] [--translation TEXT] [--out FOLDER]\n"
+    "Usage: quillaby-import AUDIO [--transcript TEXT] [--translation TEXT]\n"
+    "                       [--translation-lines] [--out FOLDER]\n"
     "\n"
     "Makes a folder of Quillaby lessons from a recording in any format libsndfile\n"
     "reads (WAV, FLAC, Ogg Vorbis, Opus, MP3, ...): 001.wav, 002.wav, ... (44.1 kHz,\n"
     "16-bit mono, each at most 9.9 s, cut in pauses), each with its .ScrTrn.\n"
     "\n"
-    "  --transcript TEXT   UTF-8 text of what is said; each lesson's script is then\n"
-    "                      the sentence(s) spoken in it\n"
-    "  --translation TEXT  with --transcript: one translation per sentence, one per\n"
-    "                      line\n"
+    "  --transcript TEXT   UTF-8 text of what is said, in paragraphs (a blank line\n"
+    "                      between two); each lesson's script is then the\n"
+    "                      sentence(s) spoken in it\n"
+    "  --translation TEXT  with --transcript: its translation, with the same\n"
+    "                      paragraphs and sentences, each paired with its own\n"
+    "  --translation-lines the translation has one line per sentence of the\n"
+    "                      transcript instead (a blank line: no translation)\n"
     "  --out FOLDER        the new folder (default: beside AUDIO, named after it);\n"
     "                      an existing folder is never overwritten\n"
     "  --help              show this text\n"
     "\n"
     "Exit status: 0 done, 1 the input could not be imported (the reason on\n"
-    "stderr; nothing is left behind), 2 bad usage.\n";
+    "stderr; nothing is left behind), 2 bad usage, 3 the transcript does not fit\n"
+    "the recording (more than a tenth of its words not found; nothing written).\n";
 
 // Set by SIGINT and SIGTERM: the import stops and cleans up after itself.
 volatile std::sig_atomic_t g_stopRequested = 0;
@@ -75,12 +80,17 @@ private:
 // Parses the command line; returns -1 to go on, else the exit status.
 int Parse(int argc, char** argv, ImportRequest& request)
 {
+    bool lines = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         std::string* value = nullptr;
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (arg == "--translation-lines" && !lines) {
+            lines = true;
+            continue;
         }
         if (arg == "--transcript")
             value = &request.transcript;
@@ -98,7 +108,10 @@ int Parse(int argc, char** argv, ImportRequest& request)
             return 2;
         }
     }
-    if (request.audio.empty() || (!request.translation.empty() && request.transcript.empty())) {
+    if (lines)
+        request.translationLayout = TranslationLayout::Lines;
+    if (request.audio.empty() || (!request.translation.empty() && request.transcript.empty()) ||
+        (lines && request.translation.empty())) {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -121,7 +134,7 @@ int main(int argc, char** argv)
     progress.Clear();
     if (!result.ok) {
         std::fprintf(stderr, "quillaby-import: %s\n", result.error.c_str());
-        return 1;
+        return result.misfit ? 3 : 1;
     }
     for (const std::string& note : result.notes)
         std::printf("%s\n", note.c_str());
