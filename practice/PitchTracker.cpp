@@ -87,9 +87,9 @@ PitchTrack TrackPitch(const float* samples, std::size_t count, int sampleRate,
     for (std::size_t i = 0; i < count; ++i)
         loudest = std::max(loudest, std::fabs(samples[i] - mean));
 
-    const std::size_t frames =
-        static_cast<std::size_t>(std::floor(static_cast<double>(count - 1) / rate / options.hopSeconds)) +
-        1;
+    const std::size_t frames = static_cast<std::size_t>(std::floor(static_cast<double>(count - 1) /
+                                                                   rate / options.hopSeconds)) +
+                               1;
     const double unvoicedScale = options.silenceThreshold / (1.0 + options.voicingThreshold);
     std::vector<std::vector<Candidate>> candidates(frames);
     std::vector<double> frame(static_cast<std::size_t>(window));

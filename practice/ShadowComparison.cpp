@@ -12,11 +12,13 @@ namespace
 {
 
 constexpr double kSilentDbfs = -50.0;
-constexpr std::size_t kShortestVoicedRun = 5;    // frames of 10 ms
-constexpr std::size_t kLeastVoicedFrames = 20;   // 0.2 s
-constexpr double kLeastPitchSpread = 1.0;        // semitones, 10th to 90th percentile
-constexpr double kConsonantSeconds = 0.15;       // speech kept around the voicing
+constexpr std::size_t kShortestVoicedRun = 5;  // frames of 10 ms
+constexpr std::size_t kLeastVoicedFrames = 20; // 0.2 s
+constexpr double kLeastPitchSpread = 1.0;      // semitones, 10th to 90th percentile
+constexpr double kConsonantSeconds = 0.15;     // speech kept around the voicing
 constexpr double kPartialCoverage = 75.0;
+constexpr double kSlowestSpeed = 1.7;
+constexpr double kFastestSpeed = 0.55;
 constexpr double kRhythmZeroSeconds = 0.15;
 constexpr std::size_t kMinimumPairs = 10;
 constexpr std::size_t kMatchReach = 5;
@@ -141,8 +143,9 @@ std::optional<double> Correlation(const std::vector<double>& x, const std::vecto
 
 // The final movement of a contour in semitones, up to frame `end` (exclusive):
 // the median of its last kFinalSeconds of voicing minus the median of the
-// kBeforeFinalSeconds before that; none when either holds no voiced frame.
-std::optional<double> FinalMovement(const VoiceAnalysis& voice, std::size_t end)
+// kBeforeFinalSeconds before that, both times `scale` (an attempt's windows
+// stretch with its speed ratio); none when either holds no voiced frame.
+std::optional<double> FinalMovement(const VoiceAnalysis& voice, std::size_t end, double scale)
 {
     std::size_t last = end;
     while (last > 0 && voice.pitchHz[last - 1] <= 0.0)
@@ -151,9 +154,9 @@ std::optional<double> FinalMovement(const VoiceAnalysis& voice, std::size_t end)
         return std::nullopt;
     // Whole frames: the same contour at another place gives the same movement.
     const std::size_t finalFrames =
-        static_cast<std::size_t>(std::lround(kFinalSeconds / voice.pitchHopSeconds));
+        static_cast<std::size_t>(std::lround(scale * kFinalSeconds / voice.pitchHopSeconds));
     const std::size_t beforeFrames =
-        static_cast<std::size_t>(std::lround(kBeforeFinalSeconds / voice.pitchHopSeconds));
+        static_cast<std::size_t>(std::lround(scale * kBeforeFinalSeconds / voice.pitchHopSeconds));
     std::vector<double> final, before;
     for (std::size_t age = 0; age < finalFrames + beforeFrames && age < last; ++age) {
         const double hz = voice.pitchHz[last - 1 - age];
@@ -197,7 +200,8 @@ std::vector<double> SmoothedMatch(const CoverageResult& coverage)
     for (std::size_t j = coverage.first; j <= coverage.last; ++j) {
         double sum = 0.0;
         int count = 0;
-        const std::size_t from = j >= coverage.first + kMatchReach ? j - kMatchReach : coverage.first;
+        const std::size_t from =
+            j >= coverage.first + kMatchReach ? j - kMatchReach : coverage.first;
         for (std::size_t k = from; k <= std::min(coverage.last, j + kMatchReach); ++k)
             if (coverage.attemptFrameOfModel[k] >= 0.0) {
                 sum += coverage.attemptFrameOfModel[k];
@@ -332,9 +336,9 @@ std::string ShadowScores::Advice() const
     case ShadowVerdict::Other:
         return "次は: お手本を一度聞いてから、同じ文を言ってみましょう。";
     case ShadowVerdict::Partial:
-        return missing.empty() ? "次は: 文の最後まで言い切りましょう。"
-                               : "次は: 抜けた部分（" + JoinedWords(missing) +
-                                     "）まで言い切りましょう。";
+        return missing.empty()
+                   ? "次は: 文の最後まで言い切りましょう。"
+                   : "次は: 抜けた部分（" + JoinedWords(missing) + "）まで言い切りましょう。";
     case ShadowVerdict::Sentence:
         break;
     }
@@ -389,7 +393,8 @@ VoiceAnalysis ShadowComparison::Analyse(const int16_t* samples, std::size_t coun
     features.Finish();
     std::vector<bool> voiced(features.Features().Frames(), false);
     for (std::size_t k = 0; k < voiced.size(); ++k) {
-        const double t = voice.SpeechStartSeconds() + static_cast<double>(k) * features.Features().hopSeconds;
+        const double t =
+            voice.SpeechStartSeconds() + static_cast<double>(k) * features.Features().hopSeconds;
         const std::size_t i = static_cast<std::size_t>(std::lround(t / voice.pitchHopSeconds));
         voiced[k] = i < voice.pitchHz.size() && voice.pitchHz[i] > 0.0;
     }
@@ -438,10 +443,22 @@ ShadowScores ShadowComparison::Compare(const VoiceAnalysis& model, const VoiceAn
         modelTimes.push_back(static_cast<double>(j) * hop);
         attemptTimes.push_back(coverage.attemptFrameOfModel[j] * attemptHop);
     }
-    const double coveredSeconds =
-        model.SpeechSeconds() * static_cast<double>(coverage.last - coverage.first + 1) /
-        static_cast<double>(coverage.modelFrames);
-    scores.speedRatio = attempt.SpeechSeconds() / coveredSeconds;
+    const double coveredSeconds = model.SpeechSeconds() *
+                                  static_cast<double>(coverage.last - coverage.first + 1) /
+                                  static_cast<double>(coverage.modelFrames);
+    const double speed = attempt.SpeechSeconds() / coveredSeconds;
+    // A match that needs the attempt to speak the stretch at a pace no
+    // shadower keeps is a chance one: another sentence sharing a word or two.
+    if (speed > kSlowestSpeed || speed < kFastestSpeed) {
+        ShadowScores other;
+        other.ownPitchOnModel = std::move(scores.ownPitchOnModel);
+        other.verdict = ShadowVerdict::Other;
+        other.coverage = 0.0;
+        other.matchRatio = coverage.ratio;
+        other.message = kAnotherSentence;
+        return other;
+    }
+    scores.speedRatio = speed;
     scores.rhythm =
         100.0 * Clamp01(1.0 - TimingError(modelTimes, attemptTimes) / kRhythmZeroSeconds);
 
@@ -494,11 +511,13 @@ ShadowScores ShadowComparison::Compare(const VoiceAnalysis& model, const VoiceAn
         scores.intonation = 100.0 * Clamp01(*r);
         const bool reachesEnd = scores.verdict == ShadowVerdict::Sentence;
         const auto modelFinal = FinalMovement(
-            model, std::min(model.pitchHz.size(),
-                            static_cast<std::size_t>(std::ceil(
-                                static_cast<double>(model.speechEnd) / model.sampleRate /
-                                model.pitchHopSeconds))));
-        const auto attemptFinal = FinalMovement(attempt, attempt.pitchHz.size());
+            model,
+            std::min(model.pitchHz.size(),
+                     static_cast<std::size_t>(std::ceil(static_cast<double>(model.speechEnd) /
+                                                        model.sampleRate / model.pitchHopSeconds))),
+            1.0);
+        const auto attemptFinal = FinalMovement(attempt, attempt.pitchHz.size(),
+                                                std::clamp(*scores.speedRatio, 0.5, 2.0));
         if (reachesEnd && modelFinal && attemptFinal) {
             const double fin =
                 Clamp01(1.0 - std::fabs(*attemptFinal - *modelFinal) / kFinalZeroSemitones);
@@ -511,8 +530,7 @@ ShadowScores ShadowComparison::Compare(const VoiceAnalysis& model, const VoiceAn
     }
     const double match =
         Clamp01((kNoMatchRatio - coverage.ratio) / (kNoMatchRatio - kFullMatchRatio));
-    scores.overall =
-        (*scores.intonation + *scores.rhythm) / 2.0 * *scores.coverage / 100.0 * match;
+    scores.overall = (*scores.intonation + *scores.rhythm) / 2.0 * *scores.coverage / 100.0 * match;
     return scores;
 }
 

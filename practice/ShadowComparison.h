@@ -29,7 +29,10 @@
 //  - What was said (SpeechCoverage.h): the stretch of the model's speech the
 //    attempt matches, its coverage (0 .. 100 % of the model's speech frames)
 //    and the match ratio q. Verdict: no_voice (step 2 failed for the
-//    attempt), other (q > 0.88), partial (coverage below 85 %) or sentence.
+//    attempt), other (q > 0.90, or the attempt would have to say the
+//    covered stretch more than 1.7 times slower or 0.55 times faster than
+//    the model: a chance match of a shared word), partial (coverage below
+//    75 %) or sentence.
 //    Missing: with a script, the words whose estimated middle lies outside
 //    the covered stretch (SpreadScript); without one, the uncovered parts as
 //    times of the model recording.

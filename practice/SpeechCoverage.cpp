@@ -49,9 +49,7 @@ Alignment Align(const FeatureSequence& model, const FeatureSequence& attempt, bo
     Alignment result;
     std::vector<double> cost(m * n);
     std::vector<unsigned char> move(m * n, 0);
-    const auto modelFrame = [&](std::size_t j) {
-        return model.Frame(backwards ? m - 1 - j : j);
-    };
+    const auto modelFrame = [&](std::size_t j) { return model.Frame(backwards ? m - 1 - j : j); };
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < m; ++j) {
             const double d = Distance(attempt.Frame(i), modelFrame(j), dims);
@@ -100,7 +98,8 @@ int Syllables(const std::string& word)
         inVowel = vowel;
     }
     // A silent final e ("make") is no syllable of its own.
-    if (groups > 1 && word.size() > 2 && std::tolower(static_cast<unsigned char>(word.back())) == 'e' &&
+    if (groups > 1 && word.size() > 2 &&
+        std::tolower(static_cast<unsigned char>(word.back())) == 'e' &&
         std::string("aeiouy").find(static_cast<char>(std::tolower(
             static_cast<unsigned char>(word[word.size() - 2])))) == std::string::npos &&
         std::tolower(static_cast<unsigned char>(word[word.size() - 2])) != 'l')
@@ -193,8 +192,8 @@ CoverageResult MatchCoverage(const FeatureSequence& model, const FeatureSequence
         // Back to the frames: each frame takes its coarse frame's match.
         std::vector<std::size_t> fine(attempt.Frames());
         for (std::size_t i = 0; i < fine.size(); ++i)
-            fine[i] = std::min(model.Frames() - 1, match.modelOfAttempt[i / factor] * factor +
-                                                       (i % factor));
+            fine[i] = std::min(model.Frames() - 1,
+                               match.modelOfAttempt[i / factor] * factor + (i % factor));
         match.modelOfAttempt = std::move(fine);
         match.first = match.modelOfAttempt.front();
         match.last = match.modelOfAttempt.back();
@@ -235,7 +234,10 @@ std::vector<ScriptWord> SpreadScript(const std::string& script)
             ++begin;
         while (end > begin && std::ispunct(static_cast<unsigned char>(token[end - 1])))
             --end;
-        if (begin == end)
+        // A dash or other sign standing alone is no word.
+        if (std::none_of(token.begin() + static_cast<std::ptrdiff_t>(begin),
+                         token.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
             continue;
         ScriptWord word;
         word.text = token.substr(begin, end - begin);

@@ -118,15 +118,14 @@ int RunShadowingScore(const std::vector<std::string>& args)
     for (const std::string& part : scores.missing)
         missing += (missing.size() > 1 ? "," : "") + JsonString(part);
     missing += "]";
-    std::string out = "{\"verdict\": " + JsonString(VerdictName(scores.verdict)) +
-                      ", \"coverage\": " + JsonNumber(rounded(scores.coverage, 0.1)) +
-                      ", \"missing\": " + missing +
-                      ", \"overall\": " + JsonNumber(rounded(scores.overall, 0.1)) +
-                      ", \"intonation\": " + JsonNumber(rounded(scores.intonation, 0.1)) +
-                      ", \"rhythm\": " + JsonNumber(rounded(scores.rhythm, 0.1)) +
-                      ", \"speed_ratio\": " + JsonNumber(rounded(scores.speedRatio, 0.001)) +
-                      ", \"pitch_offset_semitones\": " +
-                      JsonNumber(rounded(scores.pitchOffsetSemitones, 0.01));
+    std::string out =
+        "{\"verdict\": " + JsonString(VerdictName(scores.verdict)) +
+        ", \"coverage\": " + JsonNumber(rounded(scores.coverage, 0.1)) +
+        ", \"missing\": " + missing + ", \"overall\": " + JsonNumber(rounded(scores.overall, 0.1)) +
+        ", \"intonation\": " + JsonNumber(rounded(scores.intonation, 0.1)) +
+        ", \"rhythm\": " + JsonNumber(rounded(scores.rhythm, 0.1)) +
+        ", \"speed_ratio\": " + JsonNumber(rounded(scores.speedRatio, 0.001)) +
+        ", \"pitch_offset_semitones\": " + JsonNumber(rounded(scores.pitchOffsetSemitones, 0.01));
     if (contours)
         out += ", \"model_pitch\": " + ContourJson(model) +
                ", \"attempt_pitch\": " + ContourJson(attempt);
