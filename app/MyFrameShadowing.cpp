@@ -12,6 +12,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/statusbr.h>
 
 #include "AttemptStore.h"
 #include "AudioCapture.h"
@@ -268,6 +269,9 @@ void MyFrame::FinishAttempt()
     const ShadowScores scores = ShadowComparison::Compare(modelVoice, attemptVoice);
     const wxString summary = U8(scores.Summary());
     wxLogMessage("%s", summary);
+    wxLogMessage("%s", U8(scores.Advice()));
+    if (GetStatusBar())
+        GetStatusBar()->SetToolTip(U8(FigureMeanings()));
     SetStatusSegment(StatusSegments::Recording, summary);
 
     state.lastAttempt = std::move(attempt);
@@ -277,8 +281,8 @@ void MyFrame::FinishAttempt()
     RecordShadowingAttempt(scores, path ? path->u8string() : std::string());
 }
 
-// The learner's contour on the display's frames: model frame i lies at the
-// range start plus the model's speech start plus i hops.
+// The learner's contour on the display's frames: the model's pitch frames
+// start at the range start.
 void MyFrame::ShowOwnContour(const VoiceAnalysis& model, const ShadowScores& scores)
 {
     ShadowingState& state = *m_shadowing;
@@ -287,16 +291,10 @@ void MyFrame::ShowOwnContour(const VoiceAnalysis& model, const ShadowScores& sco
         return;
     const int frames = m_workPara->m_repeatTimes;
     const int hop = m_workPara->m_interval;
-    if (frames < 1 || hop < 1 || model.hop != hop)
+    if (frames < 1 || hop < 1)
         return;
-    std::vector<double> contour(static_cast<std::size_t>(frames), 0.0);
-    const long long first =
-        std::llround(static_cast<double>(state.rangeStart + model.speechStart) / hop);
-    for (std::size_t i = 0; i < scores.ownPitchOnModel.size(); ++i) {
-        const long long j = first + static_cast<long long>(i);
-        if (j >= 0 && j < frames)
-            contour[static_cast<std::size_t>(j)] = scores.ownPitchOnModel[i];
-    }
+    std::vector<double> contour = ContourOnFrames(model, scores.ownPitchOnModel, state.rangeStart,
+                                                  frames, hop, m_workPara->m_ssftSize);
     state.contour = std::move(contour);
     // The canvas gets the new array at once, shown or not: it must never keep
     // the one just freed, and draws it with the next overlay.
@@ -318,6 +316,8 @@ void MyFrame::RecordShadowingAttempt(const ShadowScores& scores, const std::stri
     result.speedRatio = scores.speedRatio;
     result.pitchOffsetSemitones = scores.pitchOffsetSemitones;
     result.attemptPath = path;
+    result.verdict = VerdictName(scores.verdict);
+    result.coverage = scores.coverage;
     const auto attempt = ShadowingAttempt(state.key.folder, state.key.name, IsoUtcNow(), result);
     if (!attempt || !m_history)
         return;

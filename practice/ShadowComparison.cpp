@@ -318,11 +318,11 @@ std::string ShadowScores::Summary() const
         return message;
     std::string line = "シャドーイング: ";
     AppendNumber(line, "総合 ", overall, "%.0f");
-    AppendNumber(line, "  言えた割合 ", coverage, "%.0f %%");
     AppendNumber(line, "  イントネーション ", intonation, "%.0f");
     AppendNumber(line, "  リズム ", rhythm, "%.0f");
     AppendNumber(line, "  速さ ", speedRatio, "%.2f 倍");
     AppendNumber(line, "  声の高さ ", pitchOffsetSemitones, "%+.1f 半音");
+    AppendNumber(line, "  言えた割合 ", coverage, "%.0f %%");
     if (!message.empty())
         line += "  " + message;
     return line;
@@ -351,6 +351,21 @@ std::string ShadowScores::Advice() const
     if (rhythm && *rhythm < 80.0)
         return "次は: 強く長く言う音と、短く弱く言う音の差をまねしましょう。";
     return "次は: この調子で、お手本を見ずに聞くだけで言えるようにしましょう。";
+}
+
+std::vector<double> ContourOnFrames(const VoiceAnalysis& model, const std::vector<double>& pitch,
+                                    long long modelStart, int frames, int hop, int frameSize)
+{
+    std::vector<double> contour(static_cast<std::size_t>(std::max(0, frames)), 0.0);
+    if (model.sampleRate <= 0 || model.pitchHopSeconds <= 0.0 || hop <= 0)
+        return contour;
+    for (int j = 0; j < frames; ++j) {
+        const double centre = static_cast<double>(j) * hop + frameSize / 2.0 - modelStart;
+        const long long i = std::llround(centre / model.sampleRate / model.pitchHopSeconds);
+        if (i >= 0 && i < static_cast<long long>(pitch.size()))
+            contour[static_cast<std::size_t>(j)] = pitch[static_cast<std::size_t>(i)];
+    }
+    return contour;
 }
 
 VoiceAnalysis ShadowComparison::Analyse(const int16_t* samples, std::size_t count, int sampleRate)

@@ -122,6 +122,14 @@ struct VoiceAnalysis {
     double FrameTime(std::size_t i) const { return static_cast<double>(i) * pitchHopSeconds; }
 };
 
+// A contour of the model's pitch frames (`pitch`, one value per frame of
+// model.pitchHz, 0 unvoiced) on another grid of frames: `frames` frames `hop`
+// samples apart whose frame j is centred on sample j * hop + frameSize / 2 of
+// a recording in which the model starts at sample `modelStart`. Each frame
+// takes the value of the model frame nearest its centre; 0 outside the model.
+std::vector<double> ContourOnFrames(const VoiceAnalysis& model, const std::vector<double>& pitch,
+                                    long long modelStart, int frames, int hop, int frameSize);
+
 class ShadowComparison
 {
 public:
