@@ -12,7 +12,6 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/menu.h>
-#include <wx/statusbr.h>
 
 #include "AttemptStore.h"
 #include "AudioCapture.h"
@@ -110,6 +109,7 @@ struct ShadowingState {
     int lastRate = 0;
     std::vector<double> contour;
     bool showContour = true;
+    bool meaningsShown = false;
     ShadowComparison comparison{0};
 };
 
@@ -270,8 +270,11 @@ void MyFrame::FinishAttempt()
     const wxString summary = U8(scores.Summary());
     wxLogMessage("%s", summary);
     wxLogMessage("%s", U8(scores.Advice()));
-    if (GetStatusBar())
-        GetStatusBar()->SetToolTip(U8(FigureMeanings()));
+    // What each figure means, under the first summary of the session.
+    if (!state.meaningsShown && scores.HasScores()) {
+        state.meaningsShown = true;
+        wxLogMessage("%s", U8(FigureMeanings()));
+    }
     SetStatusSegment(StatusSegments::Recording, summary);
 
     state.lastAttempt = std::move(attempt);

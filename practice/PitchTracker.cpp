@@ -79,13 +79,11 @@ PitchTrack TrackPitch(const float* samples, std::size_t count, int sampleRate,
     for (int lag = 0; lag <= maxLag + 1; ++lag)
         windowR[lag] = re[lag] / re[0];
 
-    double mean = 0.0;
-    for (std::size_t i = 0; i < count; ++i)
-        mean += samples[i];
-    mean /= static_cast<double>(count);
+    // The loudest sample (not relative to the recording's mean, which silence
+    // added before or after would move).
     double loudest = 0.0;
     for (std::size_t i = 0; i < count; ++i)
-        loudest = std::max(loudest, std::fabs(samples[i] - mean));
+        loudest = std::max(loudest, static_cast<double>(std::fabs(samples[i])));
 
     const std::size_t frames = static_cast<std::size_t>(std::floor(static_cast<double>(count - 1) /
                                                                    rate / options.hopSeconds)) +

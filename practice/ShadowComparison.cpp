@@ -307,6 +307,11 @@ double VoiceAnalysis::SpeechSeconds() const
     return sampleRate > 0 ? static_cast<double>(speechEnd - speechStart) / sampleRate : 0.0;
 }
 
+double VoiceAnalysis::TimedSeconds() const
+{
+    return hasVoice ? voicedTo - voicedFrom + 2.0 * kConsonantSeconds : 0.0;
+}
+
 double VoiceAnalysis::SpeechStartSeconds() const
 {
     return sampleRate > 0 ? static_cast<double>(speechStart) / sampleRate : 0.0;
@@ -396,15 +401,30 @@ VoiceAnalysis ShadowComparison::Analyse(const int16_t* samples, std::size_t coun
         Percentile(semitones, 0.9) - Percentile(semitones, 0.1) < kLeastPitchSpread)
         return voice;
     voice.hasVoice = true;
+    voice.voicedFrom = voice.FrameTime(first);
+    voice.voicedTo = voice.FrameTime(last);
     const double rate = sampleRate;
-    voice.speechStart =
-        std::max(0LL, std::llround((voice.FrameTime(first) - kConsonantSeconds) * rate));
-    voice.speechEnd = std::min(static_cast<long long>(count),
-                               std::llround((voice.FrameTime(last) + kConsonantSeconds) * rate));
-
+    // The speech may reach past either end of the recording: that part is
+    // silence, so that a recording cut right at the speech compares with one
+    // that goes on.
+    voice.speechStart = std::llround((voice.voicedFrom - kConsonantSeconds) * rate);
+    voice.speechEnd = std::llround((voice.voicedTo + kConsonantSeconds) * rate);
     SpectralFeatures features(sampleRate);
-    features.Add(samples + voice.speechStart,
-                 static_cast<std::size_t>(voice.speechEnd - voice.speechStart));
+    const std::vector<int16_t> silence(4096, 0);
+    for (long long at = voice.speechStart; at < voice.speechEnd;) {
+        if (at < 0 || at >= static_cast<long long>(count)) {
+            const long long until = at < 0 ? std::min(0LL, voice.speechEnd) : voice.speechEnd;
+            const auto length = static_cast<std::size_t>(
+                std::min<long long>(until - at, static_cast<long long>(silence.size())));
+            features.Add(silence.data(), length);
+            at += static_cast<long long>(length);
+        } else {
+            const long long until =
+                std::min<long long>(voice.speechEnd, static_cast<long long>(count));
+            features.Add(samples + at, static_cast<std::size_t>(until - at));
+            at = until;
+        }
+    }
     features.Finish();
     std::vector<bool> voiced(features.Features().Frames(), false);
     for (std::size_t k = 0; k < voiced.size(); ++k) {

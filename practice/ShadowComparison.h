@@ -38,7 +38,9 @@
 //    times of the model recording.
 //  - Another sentence and no voice get no figures at all; the rest compare
 //    the attempt with the covered stretch of the model only.
-//  - speed ratio = attempt speech length / covered model speech length.
+//  - speed ratio = attempt speech length / covered model speech length (both
+//    timed from the voiced runs, so that a recording cut right after the
+//    speech times it as one that goes on).
 //  - rhythm: the alignment gives u(t), the attempt time of each covered model
 //    frame; it is fitted by a straight line a + b t (least squares: b the
 //    overall speed, a a late start). The deviation d(t) = (u(t) - a - b t) /
@@ -109,14 +111,21 @@ struct VoiceAnalysis {
     // pitchHopSeconds), Hz, 0 unvoiced.
     std::vector<double> pitchHz;
     bool hasVoice = false;
-    // The speech, in samples of the recording: [speechStart, speechEnd).
+    // The speech, in samples of the recording: [speechStart, speechEnd); it
+    // may reach up to 0.15 s past either end (silence there).
     long long speechStart = 0;
     long long speechEnd = 0;
+    // Seconds of the first and last frame of the voiced runs.
+    double voicedFrom = 0.0;
+    double voicedTo = 0.0;
     // The features of SpeechCoverage.h over the speech.
     FeatureSequence features;
 
     bool HasSpeech() const { return hasVoice && speechEnd > speechStart; }
     double SpeechSeconds() const;
+    // The speech's length as timed: from 0.15 s before the first voiced run
+    // to 0.15 s after the last, wherever the recording starts or ends.
+    double TimedSeconds() const;
     double SpeechStartSeconds() const;
     // Seconds from the recording's start to the centre of pitch frame i.
     double FrameTime(std::size_t i) const { return static_cast<double>(i) * pitchHopSeconds; }
