@@ -6,6 +6,8 @@
 #include <limits>
 #include <sstream>
 
+#include "TimeWarp.h"
+
 namespace
 {
 
@@ -20,16 +22,6 @@ constexpr float kVoicingWeight = 3.0f;
 constexpr double kMostCells = 4.0e6;
 // A word's length: its syllables plus this many for its consonants.
 constexpr double kWordBase = 0.5;
-
-double Distance(const float* x, const float* y, int dims)
-{
-    double sum = 0.0;
-    for (int d = 0; d < dims; ++d) {
-        const double e = static_cast<double>(x[d]) - y[d];
-        sum += e * e;
-    }
-    return std::sqrt(sum);
-}
 
 struct Alignment {
     double cost = std::numeric_limits<double>::infinity();
@@ -52,7 +44,7 @@ Alignment Align(const FeatureSequence& model, const FeatureSequence& attempt, bo
     const auto modelFrame = [&](std::size_t j) { return model.Frame(backwards ? m - 1 - j : j); };
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < m; ++j) {
-            const double d = Distance(attempt.Frame(i), modelFrame(j), dims);
+            const double d = FrameDistance(attempt.Frame(i), modelFrame(j), dims);
             if (i == 0) {
                 cost[j] = d;
                 continue;
