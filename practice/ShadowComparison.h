@@ -64,10 +64,17 @@
 //    what it misses, a doubtful match loses with its doubt.
 // An attempt compared with itself scores 100, 100 and speed 1.
 //
-// Measured on voices the thresholds were not set on (flite kal16/slt/awb/rms,
-// festival kal_diphone and cmu_us_slt_arctic_hts, espeak-ng variants, sox
-// pitch -300/-400/+300 copies): see the user guide's shadowing section for
-// the figures.
+// Measured on 24 pairs of synthetic voices the thresholds were not set on
+// (see SpeechCoverage.h): the right sentence's overall above another
+// sentence's in 19 of 24; verdicts for the right sentence 17 sentence,
+// 4 partial, 3 other (all with the voice near 78 Hz); for another sentence
+// 18 other, 2 partial, 4 sentence (with a low overall). The first 60 % of a
+// sentence in another voice: 14 of 21 partial, 5 other, 2 sentence. Noise,
+// pink noise and hums of 50 .. 120 Hz: 12 of 12 no voice. 1.5 s of silence
+// before an attempt: speed within 3 % in 21 of 21; 1 s of lead and white
+// noise 20 dB below the speech: 18 of 21 (worst 5 %). The same voice 3
+// semitones up: intonation 98; 5 down: 90; a question for the statement of
+// the same words: 40.
 enum class ShadowVerdict { Sentence, Partial, Other, NoVoice };
 
 // "sentence", "partial", "other", "no_voice".

@@ -15,10 +15,11 @@
 //  1. Features that survive a change of voice: the level and the broad
 //     spectral shape, c0 .. c4 of the 13 MFCC of SpectralFeatures, scaled
 //     per recording to mean 0 and deviation 1 (each speaker normalised on
-//     their own), with their deltas (the difference over +-2 frames). The
-//     finer cepstra (c5 and up) carry the voice more than the words: with
-//     c1 .. c12 the right sentence in another voice matched no better than
-//     another sentence.
+//     their own), with their deltas (the difference over +-2 frames), and
+//     whether the frame is voiced (weight 3) with its delta. The finer
+//     cepstra (c5 and up) carry the voice more than the words: with c1 ..
+//     c12 the right sentence in another voice matched hardly better than
+//     another sentence (27 of 36 pairs ordered right).
 //  2. The whole attempt is aligned with a stretch of the model, [first,
 //     last], whose ends are free (subsequence time warping): each attempt
 //     frame takes the model frame it matches, the model advancing 0, 1 or 2
@@ -27,15 +28,20 @@
 //  3. The same alignment against the model played backwards (the same
 //     voice, the same sounds, the wrong order) gives the cost of a chance
 //     match. Their ratio q = match / chance does not depend on how far the
-//     two voices lie apart: about 0.75 for the right sentence in another
-//     voice, about 0.89 for another sentence, 0 for the same recording.
-// Calibration, on 36 model/attempt pairs of different synthetic voices
-// (espeak-ng, festival diphone and HMM voices, flite cluster voices, a copy
-// shifted down to about 90 Hz): q of the right sentence 0.66 .. 0.88 (median
-// 0.76), of another sentence 0.84 .. 0.96 (median 0.89); in each pair of
-// the same two voices the right sentence had the lower q (36 of 36). An
-// attempt whose q exceeds 0.88 is another sentence; the overall score of the
-// comparison falls with q (see ShadowComparison.h), which keeps the order.
+//     two voices lie apart, and is 0 for the same recording.
+// Calibration, on 30 model/attempt pairs of different synthetic voices
+// (espeak-ng en-us+f2, en-gb+m1, en+klatt; festival kal_diphone and
+// cmu_us_slt_arctic_hts; flite awb and rms; kal_diphone shifted down to about
+// 90 Hz): q of the right sentence 0.41 .. 0.86 (median 0.72), of another
+// sentence 0.81 .. 0.92 (median 0.89); in every pair of the same two voices
+// the right sentence had the lower q (30 of 30). On 24 pairs of voices kept
+// out of the calibration (flite kal and slt, espeak-ng en-us+m3 and en-us+f4,
+// a very low espeak-ng voice near 78 Hz, slt 3 semitones up, rms 4 semitones
+// down): the right sentence had the lower q in 24 of 24, medians 0.80 and
+// 0.90. An attempt whose q exceeds 0.90 is another sentence (of the right
+// sentences in held-out voices, 1 in 24 crossed it, a voice near 78 Hz); the
+// overall score of the comparison falls with q (ShadowComparison.h), which
+// keeps the order where the threshold does not decide.
 // The model stretch the attempt covers, [first, last], gives the coverage
 // (the share of the model's speech frames) and what is missing.
 struct CoverageResult {
