@@ -67,6 +67,7 @@ struct ShadowingState {
     // The last attempt's contour over the display's frames.
     std::vector<double> contour;
     bool showContour = true;
+    bool meaningsShown = false;
 };
 
 void ShadowingStateDeleter::operator()(ShadowingState* state) const
@@ -217,14 +218,20 @@ void MyFrame::FinishAttempt()
     const ShadowScores scores = state.session.Finish(std::move(attempt));
     const wxString summary = U8(scores.Summary());
     wxLogMessage("%s", summary);
+    wxLogMessage("%s", U8(scores.Advice()));
+    // What each figure means, under the first summary of the session.
+    if (!state.meaningsShown && scores.HasScores()) {
+        state.meaningsShown = true;
+        wxLogMessage("%s", U8(FigureMeanings()));
+    }
     SetStatusSegment(StatusSegments::Recording, summary);
 
     ShowOwnContour(state.session.ModelVoice(), scores);
     RecordShadowingAttempt(scores, path ? path->u8string() : std::string());
 }
 
-// The learner's contour on the display's frames: model frame i lies at the
-// range start plus the model's speech start plus i hops.
+// The learner's contour on the display's frames: the model's pitch frames
+// start at the range start.
 void MyFrame::ShowOwnContour(const VoiceAnalysis& model, const ShadowScores& scores)
 {
     ShadowingState& state = *m_shadowing;
@@ -232,11 +239,11 @@ void MyFrame::ShowOwnContour(const VoiceAnalysis& model, const ShadowScores& sco
     if (state.wavePath != m_wavePath || !m_recordingReady || IsAnalysisRunning())
         return;
     const int frames = m_workPara->Frames();
-    std::optional<std::vector<double>> contour = ShadowingSession::ContourOnFrames(
-        model, scores, state.session.RangeStart(), frames, m_workPara->Hop());
-    if (!contour)
+    const int hop = m_workPara->Hop();
+    if (frames < 1 || hop < 1)
         return;
-    state.contour = std::move(*contour);
+    state.contour = ContourOnFrames(model, scores.ownPitchOnModel, state.session.RangeStart(),
+                                    frames, hop, m_workPara->FrameSize());
     // The canvas gets the new array at once, shown or not: it must never keep
     // the one just freed, and draws it with the next overlay.
     m_canvasPanel->DrawOwnContour(state.showContour ? state.contour.data() : nullptr, frames);
@@ -257,6 +264,8 @@ void MyFrame::RecordShadowingAttempt(const ShadowScores& scores, const std::stri
     result.speedRatio = scores.speedRatio;
     result.pitchOffsetSemitones = scores.pitchOffsetSemitones;
     result.attemptPath = path;
+    result.verdict = VerdictName(scores.verdict);
+    result.coverage = scores.coverage;
     const auto attempt = ShadowingAttempt(state.key.folder, state.key.name, IsoUtcNow(), result);
     if (!attempt || !m_history)
         return;

@@ -199,7 +199,11 @@ std::string ShadowingDetailJson(const ShadowingResult& result)
            ",\"rhythm\":" + JsonNumber(result.rhythm) +
            ",\"speed_ratio\":" + JsonNumber(result.speedRatio) +
            ",\"pitch_offset_semitones\":" + JsonNumber(result.pitchOffsetSemitones) +
-           ",\"attempt\":" + JsonString(result.attemptPath) + "}";
+           ",\"attempt\":" + JsonString(result.attemptPath) +
+           (result.verdict.empty() ? std::string()
+                                   : ",\"verdict\":" + JsonString(result.verdict) +
+                                         ",\"coverage\":" + JsonNumber(result.coverage)) +
+           "}";
 }
 
 std::optional<Attempt> ShadowingAttempt(const std::string& lessonFolder,

@@ -77,11 +77,16 @@ struct ShadowingResult {
     std::optional<double> speedRatio;
     std::optional<double> pitchOffsetSemitones;
     std::string attemptPath; // UTF-8
+    // What was said: "sentence", "partial", "other" or "no_voice"; empty when
+    // the comparison did not decide it.
+    std::string verdict;
+    std::optional<double> coverage; // 0 .. 100 % of the model's speech
 };
 
 // {"intonation":…, "rhythm":…, "speed_ratio":…, "pitch_offset_semitones":…,
 // "attempt":"…"}: numbers as JSON numbers, null where a value is missing,
-// the path as a JSON string.
+// the path as a JSON string; with a verdict, "verdict":"…","coverage":…
+// follow the path.
 std::string ShadowingDetailJson(const ShadowingResult& result);
 
 // The attempt of kind "shadowing" for the practice record: its score is the

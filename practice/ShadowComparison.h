@@ -6,115 +6,161 @@
 #include <string>
 #include <vector>
 
-#include "CWorkMemory.h"
 #include "SpectralFeatures.h"
 
 // How a learner's recording of a phrase (the attempt) compares with the
-// lesson's recording of it (the model): intonation, rhythm and speed.
+// lesson's recording of it (the model): first what was said, then
+// intonation, rhythm and speed.
 //
-// Method. Each recording is analysed the same way:
-//  1. Its speech is found from the short-time level (FindPhrases: from the
-//     start of the first phrase to the end of the last, each keeping 50 ms of
-//     its pause); what lies outside (the silence before the learner starts,
-//     the rest of the recording time) takes no part. A recording whose
-//     loudest 10 ms stay below -50 dBFS has no speech.
-//  2. The speech is analysed by the program's own engine at the lesson's
-//     frame settings (N = 4096 samples from 22,050 Hz up, else 2048; hop 512:
-//     AnalyseSpan, FinishSpanAnalysis, ComputeTracks). In each frame within
-//     30 dB of the loudest, a harmonic sieve over 60 .. 500 Hz finds a pitch
-//     (SievePitch: the display track's search starts at 100 Hz, is
-//     bin-quantised and misses much of a low voice); the frame counts as
-//     voiced when its spectrum gathers on that pitch's harmonics at least
-//     twice as much as an even spread would (HarmonicShare >= 2). The pitch
-//     of each voiced frame is then refined
-//     (RefinePitch: parabolic location of up to 12 harmonics, octave jumps
-//     folded). The contour is then cleaned: the first and last frame of each
-//     voiced run go (their window straddles a consonant), so do runs of
-//     fewer than 4 frames left after that, frames more than 10 semitones from
-//     the median are folded by octaves towards it (or dropped when that does
-//     not bring them within 10), and each frame takes the median of the
-//     voiced frames within two frames. Frame i stands for the time of its
-//     centre, (i * 512 + N / 2) / rate after the start of the speech.
-//  3. Its short-time spectral features (SpectralFeatures: 13 MFCC every
-//     10 ms) are scaled per recording (NormaliseFeatures), so a different
-//     voice, microphone or level compares.
-// Then the model's and the attempt's features are aligned by dynamic time
-// warping (WarpPath), which gives for each model feature frame the mean
-// attempt time it matches: u(t), t and u in seconds from each speech start.
-//
-// Raw measures and their mapping to scores 0 .. 100:
-//  - speed ratio = attempt speech length / model speech length.
-//  - rhythm: u(t) is fitted by a straight line a + b t (least squares; the
-//    slope is the overall speed, the intercept a late or early start). The
-//    deviation d(t) = (u(t) - a - b t) / b is the timing error in model
-//    seconds; its root mean square e over the model frames maps linearly,
-//    rhythm = 100 * (1 - e / 0.15 s), clamped to 0 .. 100 (a syllable lasts
-//    about 0.2 s: an error of most of a syllable everywhere scores 0).
-//  - intonation: each voiced model frame is paired with the attempt frame at
-//     u(t), when that is voiced too. Both pitches are taken in semitones
-//     relative to their own speaker's median pitch (over each recording's
-//     voiced frames). The Pearson correlation r of the pairs maps to
-//     intonation = 100 * r, 0 for r <= 0. Fewer than 10 pairs, or a contour
-//     without any change, give no intonation score.
-//  - overall = the mean of intonation and rhythm, when both exist.
-//  - pitch offset = the median, over the pairs, of the attempt's pitch minus
-//    the model's, in semitones (over the pairs, so that frames only one of
-//    the two has voiced do not pull it).
+// Method. Each recording is analysed the same way (Analyse):
+//  1. Its pitch contour comes from TrackPitch (PitchTracker.h: 70 .. 500 Hz,
+//     one frame every 10 ms on the recording's own time axis), the same
+//     tracker for the model and the attempt.
+//  2. The recording has a voice when its loudest 10 ms reach -50 dBFS, it
+//     has at least 0.2 s of voiced frames in runs of 50 ms or more, and its
+//     pitch moves: the 10th and 90th percentiles of those frames lie at least
+//     1 semitone apart (a hum, a whistle or a tone keeps one pitch).
+//  3. Its speech runs from 0.15 s before the first such voiced run to 0.15 s
+//     after the last (the consonants around them); silence and steady noise
+//     before or after take no part, whatever the level.
+//  4. The speech's short-time features (SpectralFeatures, every 10 ms) give
+//     the features of SpeechCoverage.h, normalised per speaker.
+// Then Compare:
+//  - What was said (SpeechCoverage.h): the stretch of the model's speech the
+//    attempt matches, its coverage (0 .. 100 % of the model's speech frames)
+//    and the match ratio q. Verdict: no_voice (step 2 failed for the
+//    attempt), other (q > 0.90, or the attempt would have to say the
+//    covered stretch more than 1.7 times slower or 0.55 times faster than
+//    the model: a chance match of a shared word), partial (coverage below
+//    75 %) or sentence.
+//    Missing: with a script, the words whose estimated middle lies outside
+//    the covered stretch (SpreadScript); without one, the uncovered parts as
+//    times of the model recording.
+//  - Another sentence and no voice get no figures at all; the rest compare
+//    the attempt with the covered stretch of the model only.
+//  - speed ratio = attempt speech length / covered model speech length (both
+//    timed from the voiced runs, so that a recording cut right after the
+//    speech times it as one that goes on).
+//  - rhythm: the alignment gives u(t), the attempt time of each covered model
+//    frame; it is fitted by a straight line a + b t (least squares: b the
+//    overall speed, a a late start). The deviation d(t) = (u(t) - a - b t) /
+//    b is the timing error in model seconds; its root mean square e maps to
+//    rhythm = 100 * (1 - e / 0.15 s), clamped to 0 .. 100.
+//  - intonation: each voiced model frame of the covered stretch is paired
+//    with the attempt frame at u(t) when that is voiced. Both are taken in
+//    semitones from their own speaker's median. The correlation r of the
+//    pairs (fewer than 10 pairs or a flat contour: no intonation) and, when
+//    the attempt reaches the model's end, the final movement of each line
+//    (the median of its last 0.1 s of voicing minus the median of the 0.3 s
+//    before that, each on its own contour): fin = 1 - |attempt's - model's|
+//    / 4 semitones, clamped to 0 .. 1. intonation = 45 r + 55 fin (r < 0
+//    counts 0), or 100 r without a final movement to compare. A question's
+//    final rise against a statement's final fall scores below 50; a whole
+//    attempt shifted in pitch keeps both and scores above 90.
+//  - pitch offset = the median over the pairs of the attempt's pitch minus
+//    the model's, in semitones.
+//  - overall = mean(intonation, rhythm) * coverage / 100 * match, where
+//    match = (0.90 - q) / 0.15 clamped to 0 .. 1: a partial attempt loses
+//    what it misses, a doubtful match loses with its doubt.
 // An attempt compared with itself scores 100, 100 and speed 1.
+//
+// Measured on 24 pairs of synthetic voices the thresholds were not set on
+// (see SpeechCoverage.h): the right sentence's overall above another
+// sentence's in 19 of 24; verdicts for the right sentence 17 sentence,
+// 4 partial, 3 other (all with the voice near 78 Hz); for another sentence
+// 18 other, 2 partial, 4 sentence (with a low overall). The first 60 % of a
+// sentence in another voice: 14 of 21 partial, 5 other, 2 sentence. Noise,
+// pink noise and hums of 50 .. 120 Hz: 12 of 12 no voice. 1.5 s of silence
+// before an attempt: speed within 3 % in 21 of 21; 1 s of lead and white
+// noise 20 dB below the speech: 18 of 21 (worst 5 %). The same voice 3
+// semitones up: intonation 98; 5 down: 90; a question for the statement of
+// the same words: 40.
+enum class ShadowVerdict { Sentence, Partial, Other, NoVoice };
+
+// "sentence", "partial", "other", "no_voice".
+const char* VerdictName(ShadowVerdict verdict);
+
 struct ShadowScores {
+    ShadowVerdict verdict = ShadowVerdict::NoVoice;
+    // 0 .. 100 % of the model's speech; none without a voice.
+    std::optional<double> coverage;
+    // The missing words (with a script) or parts ("1.20-2.05 s" of the model).
+    std::vector<std::string> missing;
+    double matchRatio = 1.0;
     std::optional<double> intonation;
     std::optional<double> rhythm;
     std::optional<double> overall;
     std::optional<double> speedRatio;
     std::optional<double> pitchOffsetSemitones;
-    // Why there are no scores (UTF-8, one line); empty when there are.
+    // Why there are no scores, or what is missing (UTF-8, one line); empty
+    // when there is nothing to say.
     std::string message;
-    // For each engine frame i of the model (VoiceAnalysis::pitchHz), the
-    // attempt's refined pitch in Hz at the time matched to the frame's centre;
-    // 0 where either is unvoiced.
+    // For each pitch frame of the model (VoiceAnalysis::pitchHz), the
+    // attempt's pitch in Hz at the time matched to it; 0 where either is
+    // unvoiced.
     std::vector<double> ownPitchOnModel;
 
     bool HasScores() const { return overall.has_value(); }
     // One line for the log and the status bar (UTF-8).
     std::string Summary() const;
+    // One line on what to practise next (UTF-8), from the weakest figure.
+    std::string Advice() const;
 };
 
-// A recording analysed for the comparison (steps 1 to 3 above).
+// What each figure of the summary means (UTF-8, several lines), for a tooltip.
+const char* FigureMeanings();
+
+// A recording analysed for the comparison (steps 1 to 4 above).
 struct VoiceAnalysis {
     int sampleRate = 0;
-    int frameSize = 0; // N of the engine frames
-    int hop = 0;       // samples between engine frames
-    // The speech, in samples of the recording: [speechStart, speechEnd).
+    double pitchHopSeconds = 0.0;
+    // Pitch of each frame of the whole recording (frame i at i *
+    // pitchHopSeconds), Hz, 0 unvoiced.
+    std::vector<double> pitchHz;
+    bool hasVoice = false;
+    // The speech, in samples of the recording: [speechStart, speechEnd); it
+    // may reach up to 0.15 s past either end (silence there).
     long long speechStart = 0;
     long long speechEnd = 0;
-    // Refined pitch of each engine frame of the speech, Hz, 0 unvoiced.
-    std::vector<double> pitchHz;
+    // Seconds of the first and last frame of the voiced runs.
+    double voicedFrom = 0.0;
+    double voicedTo = 0.0;
+    // The features of SpeechCoverage.h over the speech.
     FeatureSequence features;
 
-    bool HasSpeech() const { return speechEnd > speechStart; }
+    bool HasSpeech() const { return hasVoice && speechEnd > speechStart; }
     double SpeechSeconds() const;
-    // Seconds from the speech start to the centre of engine frame i.
-    double FrameCentre(std::size_t i) const;
+    // The speech's length as timed: from 0.15 s before the first voiced run
+    // to 0.15 s after the last, wherever the recording starts or ends.
+    double TimedSeconds() const;
+    double SpeechStartSeconds() const;
+    // Seconds from the recording's start to the centre of pitch frame i.
+    double FrameTime(std::size_t i) const { return static_cast<double>(i) * pitchHopSeconds; }
 };
+
+// A contour of the model's pitch frames (`pitch`, one value per frame of
+// model.pitchHz, 0 unvoiced) on another grid of frames: `frames` frames `hop`
+// samples apart whose frame j is centred on sample j * hop + frameSize / 2 of
+// a recording in which the model starts at sample `modelStart`. Each frame
+// takes the value of the model frame nearest its centre; 0 outside the model.
+std::vector<double> ContourOnFrames(const VoiceAnalysis& model, const std::vector<double>& pitch,
+                                    long long modelStart, int frames, int hop, int frameSize);
 
 class ShadowComparison
 {
 public:
-    // threads: for the engine analysis (0: one per core).
-    explicit ShadowComparison(int threads = 1) : m_threads(threads) {}
+    // threads: kept for the callers; the analysis runs on the calling thread.
+    explicit ShadowComparison(int threads = 1) { (void)threads; }
 
     // Analyses a recording: raw 16-bit samples at `sampleRate`.
     VoiceAnalysis Analyse(const int16_t* samples, std::size_t count, int sampleRate);
 
-    // Compares an analysed attempt with an analysed model.
-    static ShadowScores Compare(const VoiceAnalysis& model, const VoiceAnalysis& attempt);
+    // Compares an analysed attempt with an analysed model; `script`, when not
+    // empty, is the model's text (its words name what is missing).
+    static ShadowScores Compare(const VoiceAnalysis& model, const VoiceAnalysis& attempt,
+                                const std::string& script = {});
 
     // Both steps for recordings in memory.
     ShadowScores Compare(const std::vector<int16_t>& model, const std::vector<int16_t>& attempt,
                          int sampleRate);
-
-private:
-    int m_threads;
-    // The engine's arrays, kept between analyses.
-    CWorkMemory m_memory;
 };

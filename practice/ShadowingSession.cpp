@@ -39,23 +39,6 @@ ShadowScores ShadowingSession::Finish(std::vector<int16_t> attempt)
     return scores;
 }
 
-std::optional<std::vector<double>> ShadowingSession::ContourOnFrames(const VoiceAnalysis& model,
-                                                                     const ShadowScores& scores,
-                                                                     int rangeStart, int frames,
-                                                                     int hop)
-{
-    if (frames < 1 || hop < 1 || model.hop != hop)
-        return std::nullopt;
-    std::vector<double> contour(static_cast<std::size_t>(frames), 0.0);
-    const long long first = std::llround(static_cast<double>(rangeStart + model.speechStart) / hop);
-    for (std::size_t i = 0; i < scores.ownPitchOnModel.size(); ++i) {
-        const long long j = first + static_cast<long long>(i);
-        if (j >= 0 && j < frames)
-            contour[static_cast<std::size_t>(j)] = scores.ownPitchOnModel[i];
-    }
-    return contour;
-}
-
 std::vector<int16_t> ShadowingSession::PlaybackSamples(bool withModel) const
 {
     std::vector<int16_t> sound;

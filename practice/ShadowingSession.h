@@ -42,13 +42,6 @@ public:
     int Rate() const { return m_rate; }
     int RangeStart() const { return m_rangeStart; }
 
-    // The attempt's pitch on the display's `frames` frames, `hop` samples
-    // apart: model frame i lies at the range start plus the model's speech
-    // start plus i hops; 0 elsewhere. Nothing when the display's frames are
-    // not the model's (no frames, or another hop).
-    static std::optional<std::vector<double>> ContourOnFrames(const VoiceAnalysis& model,
-                                                              const ShadowScores& scores,
-                                                              int rangeStart, int frames, int hop);
 
     bool HasAttempt() const { return !m_lastAttempt.empty(); }
     // The last attempt to be played at LastRate(): after its model and

@@ -21,16 +21,6 @@ struct Band {
 // Where the best path into a cell came from.
 enum Step : std::uint8_t { kStart, kFromA, kFromB, kFromBoth };
 
-double Distance(const float* x, const float* y, int dims)
-{
-    double sum = 0.0;
-    for (int d = 0; d < dims; ++d) {
-        const double diff = static_cast<double>(x[d]) - y[d];
-        sum += diff * diff;
-    }
-    return std::sqrt(sum);
-}
-
 FeatureSequence Halved(const FeatureSequence& s)
 {
     FeatureSequence half;
@@ -115,7 +105,7 @@ std::vector<WarpStep> AlignInBand(const FeatureSequence& a, const FeatureSequenc
                     from = kFromB;
                 }
             }
-            current[j - lo] = best + Distance(a.Frame(i), b.Frame(j), a.dims);
+            current[j - lo] = best + FrameDistance(a.Frame(i), b.Frame(j), a.dims);
             rowSteps[j - lo] = from;
         }
         previous.swap(current);
@@ -142,6 +132,16 @@ std::vector<WarpStep> AlignInBand(const FeatureSequence& a, const FeatureSequenc
 
 } // namespace
 
+double FrameDistance(const float* x, const float* y, int dims)
+{
+    double sum = 0.0;
+    for (int d = 0; d < dims; ++d) {
+        const double diff = static_cast<double>(x[d]) - y[d];
+        sum += diff * diff;
+    }
+    return std::sqrt(sum);
+}
+
 std::vector<WarpStep> WarpPath(const FeatureSequence& a, const FeatureSequence& b,
                                const WarpOptions& options)
 {
@@ -160,6 +160,6 @@ double PathCost(const FeatureSequence& a, const FeatureSequence& b,
                 const std::vector<WarpStep>& path)
 {
     return std::accumulate(path.begin(), path.end(), 0.0, [&](double sum, const WarpStep& step) {
-        return sum + Distance(a.Frame(step.a), b.Frame(step.b), a.dims);
+        return sum + FrameDistance(a.Frame(step.a), b.Frame(step.b), a.dims);
     });
 }

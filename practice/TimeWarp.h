@@ -36,6 +36,9 @@ struct WarpOptions {
 std::vector<WarpStep> WarpPath(const FeatureSequence& a, const FeatureSequence& b,
                                const WarpOptions& options = {});
 
+// The Euclidean distance of two frames of `dims` values.
+double FrameDistance(const float* x, const float* y, int dims);
+
 // The summed distance of the frames `path` matches.
 double PathCost(const FeatureSequence& a, const FeatureSequence& b,
                 const std::vector<WarpStep>& path);

@@ -175,14 +175,23 @@ TEST(ShadowingRecord, DetailIsJsonWithNullsAndTheScoreIsOverallOrRhythm)
     };
     const Case cases[] = {
         {"all scores",
-         {87.5, 90.25, 84.75, 1.25, -2.5, "/data/a.wav"},
+         {87.5, 90.25, 84.75, 1.25, -2.5, "/data/a.wav", "", std::nullopt},
          R"({"intonation":90.25,"rhythm":84.75,"speed_ratio":1.25,"pitch_offset_semitones":-2.5,"attempt":"/data/a.wav"})",
          87.5},
         {"no intonation",
-         {std::nullopt, std::nullopt, 70.0, 0.9, std::nullopt, "/d/\"q\"\\b.wav"},
+         {std::nullopt, std::nullopt, 70.0, 0.9, std::nullopt, "/d/\"q\"\\b.wav", "", std::nullopt},
          R"({"intonation":null,"rhythm":70,"speed_ratio":0.9,"pitch_offset_semitones":null,"attempt":"/d/\"q\"\\b.wav"})",
          70.0},
+        {"part of the sentence",
+         {40.5, 95.0, 90.0, 1.0, 0.5, "/a.wav", "partial", 45.0},
+         R"({"intonation":95,"rhythm":90,"speed_ratio":1,"pitch_offset_semitones":0.5,"attempt":"/a.wav","verdict":"partial","coverage":45})",
+         40.5},
         {"no voice", {}, "", std::nullopt},
+        {"another sentence",
+         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "/b.wav", "other",
+          0.0},
+         "",
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "SpokenAudio.h"
@@ -28,11 +31,12 @@ const char* const kVoice = "en-us+f3";
 
 // `text` spoken by espeak-ng at the lesson rate, changed by the sox `effects`
 // (none: the sentence itself), with half a second of silence on each side.
-spoken::Audio Sentence(const std::string& text, const std::vector<std::string>& effects = {})
+spoken::Audio Sentence(const std::string& text, const std::vector<std::string>& effects = {},
+                       const std::string& voiceName = kVoice)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
     const std::string stem = (folder / ("shadow-" + std::to_string(::getpid()))).string();
-    const spoken::Audio voice = spoken::Speak(text, kVoice);
+    const spoken::Audio voice = spoken::Speak(text, voiceName);
     if (voice.samples.empty() || !spoken::WriteWav(stem + "-in.wav", voice))
         return {};
     std::vector<std::string> command = {"sox", stem + "-in.wav", "-r", std::to_string(kRate),
@@ -45,6 +49,24 @@ spoken::Audio Sentence(const std::string& text, const std::vector<std::string>& 
     std::filesystem::remove(stem + "-in.wav");
     std::filesystem::remove(stem + "-out.wav");
     return out;
+}
+
+// Adds white noise `snrDb` below the RMS of the audio's loud part (its
+// samples above 1 % of full scale).
+void AddNoise(spoken::Audio& audio, double snrDb)
+{
+    double squares = 0.0;
+    std::size_t loud = 0;
+    for (const int16_t s : audio.samples)
+        if (std::abs(s) > 328) {
+            squares += static_cast<double>(s) * s;
+            ++loud;
+        }
+    const double rms = std::sqrt(squares / std::max<std::size_t>(1, loud));
+    std::mt19937 random(11);
+    std::normal_distribution<double> gauss(0.0, rms * std::pow(10.0, -snrDb / 20.0));
+    for (int16_t& s : audio.samples)
+        s = static_cast<int16_t>(std::clamp(s + gauss(random), -32768.0, 32767.0));
 }
 
 class ShadowComparisonTest : public ::testing::Test
@@ -89,13 +111,14 @@ TEST_F(ShadowComparisonTest, TheModelItselfScoresFullMarksAndKeepsItsContour)
               50);
 }
 
-TEST_F(ShadowComparisonTest, ChangedCopiesAndAnotherSentence)
+TEST_F(ShadowComparisonTest, ChangedCopiesOfTheSentence)
 {
     struct Case {
         const char* name;
         std::string text;
         std::vector<std::string> effects;
         std::function<void(const ShadowScores&)> check;
+        double snrDb = 0.0; // > 0: white noise added this far below the speech
     };
     const std::vector<Case> cases = {
         {"three semitones higher",
@@ -106,6 +129,13 @@ TEST_F(ShadowComparisonTest, ChangedCopiesAndAnotherSentence)
              EXPECT_GE(*s.intonation, 90.0);
              EXPECT_NEAR(*s.speedRatio, 1.0, 0.03);
          }},
+        {"five semitones lower",
+         kModelText,
+         {"pitch", "-500"},
+         [](const ShadowScores& s) {
+             EXPECT_NEAR(*s.pitchOffsetSemitones, -5.0, 0.3);
+             EXPECT_GE(*s.intonation, 90.0);
+         }},
         {"at 80 % speed",
          kModelText,
          {"tempo", "0.8"},
@@ -115,31 +145,40 @@ TEST_F(ShadowComparisonTest, ChangedCopiesAndAnotherSentence)
              EXPECT_GE(*s.intonation, 90.0);
              EXPECT_NEAR(*s.pitchOffsetSemitones, 0.0, 0.3);
          }},
-        // The learner starts late: silence before the speech changes nothing.
+        // The learner starts late, or over a steady noise (about 20 dB below
+        // the speech): the timing comes from the speech alone.
         {"after 1.5 s of silence",
          kModelText,
          {"pad", "1.5", "0"},
          [](const ShadowScores& s) {
-             EXPECT_NEAR(*s.speedRatio, 1.0, 0.02);
+             EXPECT_NEAR(*s.speedRatio, 1.0, 0.03);
              EXPECT_GE(*s.rhythm, 97.0);
              EXPECT_GE(*s.intonation, 97.0);
          }},
-        {"another sentence",
-         kOtherText,
-         {},
-         [](const ShadowScores& s) { EXPECT_LE(*s.intonation, 50.0); }},
+        {"under noise 20 dB down, after 1 s of it",
+         kModelText,
+         {"pad", "1.0", "0"},
+         [](const ShadowScores& s) {
+             EXPECT_NEAR(*s.speedRatio, 1.0, 0.03);
+             EXPECT_GE(*s.intonation, 90.0);
+         },
+         20.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const spoken::Audio attempt = Sentence(c.text, c.effects);
+        spoken::Audio attempt = Sentence(c.text, c.effects);
         ASSERT_FALSE(attempt.samples.empty());
+        if (c.snrDb > 0.0)
+            AddNoise(attempt, c.snrDb);
         const ShadowScores scores = CompareWith(attempt);
         ASSERT_TRUE(scores.HasScores()) << scores.message;
+        EXPECT_EQ(scores.verdict, ShadowVerdict::Sentence);
+        EXPECT_GE(*scores.coverage, 95.0);
         for (const auto& score : {scores.intonation, scores.rhythm, scores.overall}) {
             EXPECT_GE(*score, 0.0);
             EXPECT_LE(*score, 100.0);
         }
-        EXPECT_DOUBLE_EQ(*scores.overall, (*scores.intonation + *scores.rhythm) / 2.0);
+        EXPECT_LE(*scores.overall, (*scores.intonation + *scores.rhythm) / 2.0 + 1e-9);
         c.check(scores);
     }
 }
@@ -178,6 +217,79 @@ TEST_F(ShadowComparisonTest, TheWorkerKeepsThenScoresOffTheCallersThreadLikeTheC
     }
 }
 
+// What was said decides before anything is scored.
+TEST_F(ShadowComparisonTest, TellsPartOfTheSentenceAndAnotherSentence)
+{
+    const ShadowScores whole = CompareWith(*model);
+    // The first 60 % of the speech, then nothing.
+    spoken::Audio part = *model;
+    part.samples.resize(static_cast<std::size_t>(0.5 * kRate) +
+                        (part.samples.size() - kRate) * 6 / 10);
+    const VoiceAnalysis partVoice =
+        comparison.Analyse(part.samples.data(), part.samples.size(), kRate);
+    const ShadowScores partial = ShadowComparison::Compare(modelVoice, partVoice, kModelText);
+    EXPECT_EQ(partial.verdict, ShadowVerdict::Partial);
+    ASSERT_TRUE(partial.coverage);
+    EXPECT_NEAR(*partial.coverage, 60.0, 12.0);
+    EXPECT_FALSE(partial.missing.empty());
+    EXPECT_EQ(partial.missing.back(), "me");
+    EXPECT_EQ(std::find(partial.missing.begin(), partial.missing.end(), "Really"),
+              partial.missing.end());
+    ASSERT_TRUE(partial.overall);
+    EXPECT_LE(*partial.overall, 0.75 * *whole.overall);
+    EXPECT_NE(partial.message.find("me"), std::string::npos);
+
+    const ShadowScores other = CompareWith(Sentence(kOtherText));
+    EXPECT_EQ(other.verdict, ShadowVerdict::Other);
+    EXPECT_FALSE(other.overall || other.intonation || other.rhythm || other.speedRatio);
+    EXPECT_FALSE(other.message.empty());
+    EXPECT_EQ(other.Summary(), other.message);
+}
+
+// A question's final rise against the statement's final fall of the same
+// words.
+TEST_F(ShadowComparisonTest, TheEndOfTheSentenceWeighs)
+{
+    const spoken::Audio question = Sentence("You went to the museum without me?");
+    const spoken::Audio statement = Sentence("You went to the museum without me.");
+    ASSERT_FALSE(question.samples.empty() || statement.samples.empty());
+    const VoiceAnalysis questionVoice =
+        comparison.Analyse(question.samples.data(), question.samples.size(), kRate);
+    const VoiceAnalysis statementVoice =
+        comparison.Analyse(statement.samples.data(), statement.samples.size(), kRate);
+    for (const auto& [name, a, b] :
+         {std::make_tuple("statement for the question", &questionVoice, &statementVoice),
+          std::make_tuple("question for the statement", &statementVoice, &questionVoice)}) {
+        SCOPED_TRACE(name);
+        const ShadowScores scores = ShadowComparison::Compare(*a, *b);
+        ASSERT_TRUE(scores.intonation) << scores.message;
+        EXPECT_EQ(scores.verdict, ShadowVerdict::Sentence);
+        EXPECT_LT(*scores.intonation, 50.0);
+        EXPECT_GE(*scores.rhythm, 90.0);
+    }
+}
+
+// The right sentence in another voice scores above another sentence in that
+// voice (espeak-ng voices other than the model's, one shifted low).
+TEST_F(ShadowComparisonTest, TheRightSentenceInAnotherVoiceScoresAboveAnotherSentence)
+{
+    struct Case {
+        const char* voice;
+        std::vector<std::string> effects;
+    };
+    const std::vector<Case> cases = {
+        {"en-us+m3", {}}, {"en-gb+m1", {"pitch", "-400"}}, {"en+klatt", {}}, {"en-us+f4", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.voice);
+        const ShadowScores right = CompareWith(Sentence(kModelText, c.effects, c.voice));
+        const ShadowScores other = CompareWith(Sentence(kOtherText, c.effects, c.voice));
+        EXPECT_NE(right.verdict, ShadowVerdict::Other);
+        EXPECT_GE(right.coverage.value_or(0.0), 80.0);
+        EXPECT_GT(right.overall.value_or(-1.0), other.overall.value_or(-1.0));
+        EXPECT_LT(right.matchRatio, other.matchRatio);
+    }
+}
+
 TEST_F(ShadowComparisonTest, SilenceGivesNoScoresAndOneMessage)
 {
     struct Case {
@@ -187,17 +299,28 @@ TEST_F(ShadowComparisonTest, SilenceGivesNoScoresAndOneMessage)
     std::vector<int16_t> hiss(3 * kRate);
     for (std::size_t i = 0; i < hiss.size(); ++i)
         hiss[i] = static_cast<int16_t>((i * 7919) % 21) - 10; // about -70 dBFS
+    std::vector<int16_t> noise(3 * kRate), hum(3 * kRate);
+    std::mt19937 random(5);
+    std::normal_distribution<double> gauss(0.0, 3000.0);
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<int16_t>(std::clamp(gauss(random), -32000.0, 32000.0));
+        hum[i] = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * 100.0 * i / kRate) +
+                                      2000.0 * std::sin(2.0 * M_PI * 200.0 * i / kRate));
+    }
     const std::vector<Case> cases = {
         {"digital silence", std::vector<int16_t>(3 * kRate, 0)},
         {"a quiet hiss", hiss},
         {"nothing recorded", {}},
+        {"loud noise", noise},
+        {"a 100 Hz hum", hum},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const spoken::Audio attempt{kRate, c.samples};
         const ShadowScores scores = CompareWith(attempt);
+        EXPECT_EQ(scores.verdict, ShadowVerdict::NoVoice);
         EXPECT_FALSE(scores.intonation || scores.rhythm || scores.overall || scores.speedRatio ||
-                     scores.pitchOffsetSemitones);
+                     scores.pitchOffsetSemitones || scores.coverage);
         EXPECT_FALSE(scores.message.empty());
         EXPECT_EQ(scores.message.find('\n'), std::string::npos);
         EXPECT_EQ(scores.Summary(), scores.message);

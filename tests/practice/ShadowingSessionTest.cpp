@@ -55,31 +55,33 @@ TEST(ShadowingSession, TheModelItselfScoresFullMarksAndIsKeptToHearAgain)
     }
 }
 
-TEST(ShadowingSession, TheContourLiesOnTheDisplaysFramesFromTheSpeechStart)
+TEST(ShadowingSession, TheContourLiesOnTheDisplaysFramesFromTheModelsStart)
 {
+    // Pitch frames every 10 ms at 8 kHz (80 samples); display frames 160
+    // samples apart, 320 samples wide, so display frame j is centred on
+    // sample 160 j + 160.
     VoiceAnalysis model;
-    model.hop = 512;
-    model.speechStart = 512;
-    ShadowScores scores;
-    scores.ownPitchOnModel = {100.0, 0.0, 300.0};
+    model.sampleRate = 8000;
+    model.pitchHopSeconds = 0.01;
+    const std::vector<double> pitch = {100.0, 0.0, 300.0, 400.0};
 
     struct Case {
-        int rangeStart, frames, hop;
-        std::optional<std::vector<double>> contour;
+        long long modelStart;
+        int frames;
+        std::vector<double> contour;
     };
     const Case cases[] = {
-        // (1024 + 512) / 512 = frame 3; the last pitch falls past the end.
-        {1024, 5, 512, std::vector<double>{0, 0, 0, 100, 0}},
-        {0, 4, 512, std::vector<double>{0, 100, 0, 300}},
-        // Rounded to the nearest frame: (700 + 512) / 512 = 2.37.
-        {700, 6, 512, std::vector<double>{0, 0, 100, 0, 300, 0}},
-        {0, 4, 256, std::nullopt}, // the display's hop is not the model's
-        {0, 0, 512, std::nullopt}, // no frames
+        // Centres 160, 320, 480: pitch frames 2, 4 (past the end), 6.
+        {0, 3, {300, 0, 0}},
+        // The model starts at sample 160: centres fall on frames 0, 2, 4.
+        {160, 3, {100, 300, 0}},
+        // Before the model starts nothing is drawn.
+        {400, 3, {0, 0, 100}},
+        {0, 0, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ShadowingSession::ContourOnFrames(model, scores, c.rangeStart, c.frames, c.hop),
-                  c.contour)
-            << c.rangeStart << " " << c.frames << " " << c.hop;
+        EXPECT_EQ(ContourOnFrames(model, pitch, c.modelStart, c.frames, 160, 320), c.contour)
+            << c.modelStart << " " << c.frames;
 }
 
 TEST(ShadowingSession, AnAttemptMayTakeOneAndAHalfTimesTheModelAndASecond)

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The pitch contour of a voice, from its samples: the one tracker behind both
+// lines of a shadowing comparison (the model's and the learner's), so that
+// the same audio always gives the same line.
+//
+// Method: short-time autocorrelation with a path through the candidates.
+//  1. Frame i is centred on sample round(i * hop * rate). Its window lasts
+//     three periods of the lowest pitch (43 ms at 70 Hz), has its mean
+//     removed and is Hann-weighted; its autocorrelation (by FFT) is divided
+//     by r(0) and by the Hann window's own normalised autocorrelation, so
+//     that a periodic signal gives r close to 1 at its period whatever the
+//     lag.
+//  2. Candidates: the local maxima of r for lags between 1/highHz and
+//     1/lowHz, located to a fraction of a sample by a parabola; the best
+//     `candidates` by r. A voiced candidate's strength is r + 0.01 log2(f /
+//     lowHz) (a slight preference for the higher of two octaves, as r at twice
+//     the period is as high as at the period). The frame also has an unvoiced
+//     candidate of strength 0.45 + max(0, 2 - (peak / loudest peak) / 0.03 *
+//     1.45): a quiet frame is unvoiced, a loud one unless its r exceeds 0.45.
+//  3. The contour is the path through one candidate per frame that maximises
+//     the summed strengths minus the transition costs: 0.35 per octave between
+//     two voiced frames, 0.14 for a change between voiced and unvoiced (both
+//     per 10 ms of hop). Octave errors of a few frames cost two jumps and lose
+//     against the continuous path, so a low voice (90 Hz) keeps its octave
+//     without any reference to the recording's median.
+// Measured against praat's To Pitch (ac), 75-500 Hz, on frames both call
+// voiced: see ShadowComparison.h for the figures.
+struct PitchOptions {
+    double lowHz = 70.0;
+    double highHz = 500.0;
+    double hopSeconds = 0.010;
+    int candidates = 8;
+    double voicingThreshold = 0.45;
+    double silenceThreshold = 0.03;
+    double octaveCost = 0.01;
+    double octaveJumpCost = 0.35;
+    double voicedUnvoicedCost = 0.14;
+};
+
+struct PitchTrack {
+    double hopSeconds = 0.0;
+    // Hz of frame i (centred at i * hopSeconds), 0 where unvoiced.
+    std::vector<double> hz;
+    // The normalised autocorrelation at the chosen period, 0 where unvoiced.
+    std::vector<double> clarity;
+
+    std::size_t Frames() const { return hz.size(); }
+    double FrameTime(std::size_t i) const { return static_cast<double>(i) * hopSeconds; }
+    std::size_t VoicedFrames() const;
+};
+
+// The contour of `count` samples at `sampleRate` (full-scale floats, any
+// scale works as only ratios enter). Empty for no samples or a rate of 0.
+PitchTrack TrackPitch(const float* samples, std::size_t count, int sampleRate,
+                      const PitchOptions& options = {});
+PitchTrack TrackPitch(const int16_t* samples, std::size_t count, int sampleRate,
+                      const PitchOptions& options = {});
