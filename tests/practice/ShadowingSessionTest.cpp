@@ -76,7 +76,7 @@ TEST(ShadowingSession, TheContourLiesOnTheDisplaysFramesFromTheModelsStart)
         // The model starts at sample 160: centres fall on frames 0, 2, 4.
         {160, 3, {100, 300, 0}},
         // Before the model starts nothing is drawn.
-        {400, 3, {0, 0, 100}},
+        {480, 3, {0, 0, 100}},
         {0, 0, {}},
     };
     for (const Case& c : cases)
