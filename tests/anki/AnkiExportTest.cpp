@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "AttemptStore.h"
-#include "ShellRun.h"
 #include "TempFolder.h"
+#include "ToolRun.h"
 
 namespace
 {
@@ -69,33 +69,37 @@ protected:
         std::filesystem::create_directories(m_temp / "read");
     }
 
-    ShellRun Export(const std::string& out, const std::string& lessons = "")
+    // quillaby-export-anki of the folder, or of the `lessons` named.
+    ToolRun Export(const std::string& out, const std::vector<std::string>& lessons = {}) const
     {
-        return RunShell(std::string(QUILLABY_EXPORT_ANKI) + " " + ShellQuote(m_folder) + " --out " +
-                        ShellQuote(out) + lessons + " 2>" + ShellQuote(m_temp / "errors.txt"));
+        std::vector<std::string> arguments = {m_folder, "--out", out};
+        arguments.insert(arguments.end(), lessons.begin(), lessons.end());
+        return RunTool(QUILLABY_EXPORT_ANKI, arguments, m_logs);
     }
 
-    ShellRun Read(const std::string& apkg)
+    // The deck as the independent reader sees it; its recordings go to read/.
+    ToolRun Read(const std::string& apkg) const
     {
-        return RunShell(std::string(QUILLABY_NODE) + " " + QUILLABY_READ_DECK + " " +
-                        QUILLABY_ANKI_READER_MODULES + " " + ShellQuote(apkg) + " " +
-                        ShellQuote(m_temp / "read") + " 2>&1");
+        return RunTool(QUILLABY_NODE,
+                       {QUILLABY_READ_DECK, QUILLABY_ANKI_READER_MODULES, apkg, m_temp / "read"},
+                       m_logs);
     }
 
     TempFolder m_temp;
+    TempFolder m_logs;
     std::string m_folder;
 };
 
 TEST_F(AnkiExport, EveryNotesFieldsAndRecordingReadBack)
 {
     const std::string apkg = m_temp / "deck.apkg";
-    const ShellRun exported = Export(apkg);
-    ASSERT_EQ(exported.status, 0) << ReadBytes(m_temp / "errors.txt");
+    const ToolRun exported = Export(apkg);
+    ASSERT_EQ(exported.status, 0) << exported.errors;
     // The lesson without a recording is left out, and said so.
-    EXPECT_NE(ReadBytes(m_temp / "errors.txt").find("lesson3"), std::string::npos);
+    EXPECT_NE(exported.errors.find("lesson3"), std::string::npos);
 
-    const ShellRun deck = Read(apkg);
-    ASSERT_EQ(deck.status, 0) << deck.out;
+    const ToolRun deck = Read(apkg);
+    ASSERT_EQ(deck.status, 0) << deck.out << deck.errors;
     EXPECT_EQ(Lines(deck.out, "version"), std::vector<std::string>{"version\t11"});
     EXPECT_EQ(Lines(deck.out, "deck"),
               (std::vector<std::string>{"deck\tDefault\t0", "deck\tUnit 3 会話\t2"}));
@@ -120,17 +124,18 @@ TEST_F(AnkiExport, EveryNotesFieldsAndRecordingReadBack)
     // Anki updates them instead of adding them again.
     const std::string again = m_temp / "again.apkg";
     ASSERT_EQ(Export(again).status, 0);
-    const ShellRun readAgain = Read(again);
-    ASSERT_EQ(readAgain.status, 0) << readAgain.out;
+    const ToolRun readAgain = Read(again);
+    ASSERT_EQ(readAgain.status, 0) << readAgain.out << readAgain.errors;
     EXPECT_EQ(Lines(readAgain.out, "note"), notes);
 }
 
 TEST_F(AnkiExport, ChosenLessonsOnly)
 {
     const std::string apkg = m_temp / "one.apkg";
-    ASSERT_EQ(Export(apkg, " 'lesson[2]'").status, 0) << ReadBytes(m_temp / "errors.txt");
-    const ShellRun deck = Read(apkg);
-    ASSERT_EQ(deck.status, 0) << deck.out;
+    const ToolRun exported = Export(apkg, {"lesson[2]"});
+    ASSERT_EQ(exported.status, 0) << exported.errors;
+    const ToolRun deck = Read(apkg);
+    ASSERT_EQ(deck.status, 0) << deck.out << deck.errors;
     EXPECT_EQ(
         Lines(deck.out, "card"),
         std::vector<std::string>{"card\tUnit 3 会話\tabc\tエービーシー\t[sound:lesson_2_.wav]"});
@@ -142,19 +147,20 @@ TEST_F(AnkiExport, FailuresWriteNothing)
     struct Case {
         const char* what;
         std::string out;
-        std::string lessons;
+        std::vector<std::string> lessons;
         int status;
     };
     const Case cases[] = {
-        {"a folder that does not exist", m_temp / "no/such/deck.apkg", "", 1},
-        {"no lesson to export", m_temp / "none.apkg", " lesson3", 1},
-        {"a lesson not in the folder", m_temp / "gone.apkg", " gone", 1},
+        {"a folder that does not exist", m_temp / "no/such/deck.apkg", {}, 1},
+        {"no lesson to export", m_temp / "none.apkg", {"lesson3"}, 1},
+        {"a lesson not in the folder", m_temp / "gone.apkg", {"gone"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Export(c.out, c.lessons).status, c.status);
+        const ToolRun run = Export(c.out, c.lessons);
+        EXPECT_EQ(run.status, c.status);
         EXPECT_FALSE(std::filesystem::exists(c.out));
-        EXPECT_FALSE(ReadBytes(m_temp / "errors.txt").empty());
+        EXPECT_FALSE(run.errors.empty());
     }
     // No temporary file is left behind anywhere.
     for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))

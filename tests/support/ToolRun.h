@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "TempFolder.h"
@@ -29,9 +30,11 @@ inline std::string ReadText(const std::string& path)
 // Runs `program` with `arguments`, its output and errors gathered in files of
 // `logs`; a positive `fileSizeLimit` (bytes) is set in the child, with SIGXFSZ
 // ignored so that a write past it fails as on a full disk instead of killing
-// the program.
+// the program. `environment` adds or replaces variables in the child's
+// environment. No shell is involved: arguments reach the program as they are.
 inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
-                       const TempFolder& logs, long fileSizeLimit = 0)
+                       const TempFolder& logs, long fileSizeLimit = 0,
+                       const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
     const std::string out = logs / "stdout.txt";
     const std::string err = logs / "stderr.txt";
@@ -47,6 +50,8 @@ inline ToolRun RunTool(const std::string& program, const std::vector<std::string
         const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(outFd, STDOUT_FILENO);
         ::dup2(errFd, STDERR_FILENO);
+        for (const auto& [name, value] : environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
         if (fileSizeLimit > 0) {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{static_cast<rlim_t>(fileSizeLimit),

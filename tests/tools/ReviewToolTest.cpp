@@ -8,17 +8,11 @@
 #include <string>
 
 #include "HistoryStore.h"
-#include "ShellRun.h"
 #include "TempFolder.h"
+#include "ToolRun.h"
 
 namespace
 {
-
-// Runs quillaby-review with `arguments` (no quoting needed) in UTC days.
-ShellRun RunReview(const std::string& arguments)
-{
-    return RunShell(std::string("TZ=UTC0 ") + QUILLABY_REVIEW + " " + arguments + " 2>/dev/null");
-}
 
 void MakeLesson(const std::string& folder, const std::string& name)
 {
@@ -68,6 +62,12 @@ protected:
 
     std::string Record() const { return m_temp / "history.sqlite"; }
 
+    // quillaby-review with `arguments`, its days the days of UTC.
+    ToolRun RunReview(const std::vector<std::string>& arguments) const
+    {
+        return RunTool(QUILLABY_REVIEW, arguments, m_logs, 0, {{"TZ", "UTC0"}});
+    }
+
     std::string Entry(const std::string& folder, const char* lesson, const char* due,
                       const char* memory, int rating, bool missing) const
     {
@@ -77,12 +77,13 @@ protected:
     }
 
     TempFolder m_temp;
+    TempFolder m_logs;
     std::string m_a, m_b;
 };
 
 TEST_F(ReviewTool, ListsDueLessonsOfAllFoldersEarliestFirst)
 {
-    const ShellRun run = RunReview("--record " + Record() + " --at 2026-03-10T12:00:00Z --json");
+    const ToolRun run = RunReview({"--record", Record(), "--at", "2026-03-10T12:00:00Z", "--json"});
     EXPECT_EQ(run.status, 0);
     const std::string expected =
         "[\n" +
@@ -113,7 +114,7 @@ TEST_F(ReviewTool, TheTimeDecidesWhatIsDue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
-        const ShellRun run = RunReview("--record " + Record() + " --at " + c.at);
+        const ToolRun run = RunReview({"--record", Record(), "--at", c.at});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, c.out);
     }
@@ -122,20 +123,20 @@ TEST_F(ReviewTool, TheTimeDecidesWhatIsDue)
 TEST_F(ReviewTool, BadUsageAndAMissingRecord)
 {
     struct Case {
-        std::string arguments;
+        std::vector<std::string> arguments;
         int status;
         std::string out;
     };
     const Case cases[] = {
-        {"--at tomorrow", 2, ""},
-        {"--retention 1.5", 2, ""},
-        {"--json --bogus", 2, ""},
-        {"--at", 2, ""},
-        {"--record " + (m_temp / "none.sqlite") + " --json", 0, "[]\n"},
+        {{"--at", "tomorrow"}, 2, ""},
+        {{"--retention", "1.5"}, 2, ""},
+        {{"--json", "--bogus"}, 2, ""},
+        {{"--at"}, 2, ""},
+        {{"--record", m_temp / "none.sqlite", "--json"}, 0, "[]\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        const ShellRun run = RunReview(c.arguments);
+        SCOPED_TRACE(c.arguments.front());
+        const ToolRun run = RunReview(c.arguments);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, c.out);
     }

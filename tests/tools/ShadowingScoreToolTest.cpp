@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,34 +13,10 @@
 #include "ShadowComparison.h"
 #include "SpokenAudio.h"
 #include "TempFolder.h"
+#include "ToolRun.h"
 
 namespace
 {
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-// Runs the tool through the shell, standard error discarded.
-ToolRun RunScore(const std::vector<std::string>& arguments)
-{
-    std::string command = QUILLABY_SCORE;
-    for (const std::string& a : arguments)
-        command += " '" + a + "'";
-    command += " 2>/dev/null";
-    ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    std::size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, read);
-    const int raw = ::pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
 
 class ShadowingScoreTool : public testing::Test
 {
@@ -57,6 +31,10 @@ protected:
         std::ofstream(m_folder / "text.wav") << "not a recording";
     }
     std::string Path(const char* name) const { return m_folder / name; }
+    ToolRun RunScore(const std::vector<std::string>& arguments) const
+    {
+        return RunTool(QUILLABY_SCORE, arguments, m_folder);
+    }
 
     static constexpr const char* kScript = "Really? You went to the museum without me?";
     spoken::Audio m_model;
