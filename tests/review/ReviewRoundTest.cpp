@@ -11,6 +11,7 @@
 #include <string>
 
 #include "HistoryStore.h"
+#include "ReviewAttempt.h"
 #include "ReviewRound.h"
 
 namespace fs = std::filesystem;
@@ -82,13 +83,7 @@ protected:
     void Record(const std::string& folder, const std::string& lesson, const std::string& at,
                 double score, const std::string& kind = "dictation")
     {
-        Attempt attempt;
-        attempt.lessonFolder = folder;
-        attempt.lessonName = lesson;
-        attempt.checkedAt = at;
-        attempt.kind = kind;
-        attempt.score = score;
-        ASSERT_TRUE(m_store->Record(attempt)) << m_store->TakeProblem();
+        ASSERT_TRUE(m_store->Record(At(folder, lesson, at, score, kind))) << m_store->TakeProblem();
     }
     TodaysReview Read(const std::string& day, const std::set<ReviewKey>& dropped = {})
     {
