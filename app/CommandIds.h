@@ -65,6 +65,12 @@ enum CommandId {
     ID_PLAY_ATTEMPT = 5152,
     ID_PLAY_MODEL_THEN_ATTEMPT = 5153,
     ID_SHOW_OWN_CONTOUR = 5154,
+
+    // Today's review and lessons out to Anki.
+    ID_TODAYS_REVIEW = 5160,
+    ID_NEXT_REVIEW = 5161,
+    ID_DROP_REVIEW = 5162,
+    ID_EXPORT_ANKI = 5163,
 };
 
 static_assert(wxID_EXIT == 5006 && wxID_ABOUT == 5014, "standard ids moved");

@@ -94,6 +94,7 @@ MyFrame::MyFrame(const wxString& title)
     CreateStatusLine();
     CreateImport();
     CreateShadowing();
+    CreateReview();
     GrowControlsToBestSize();
     AddButtonTooltips();
     // Fitted once the menu bar and the status bar are there, so that they do
@@ -299,6 +300,8 @@ void MyFrame::CreateMenus()
     auto* menuBar = new wxMenuBar;
     menuBar->Append(MakeMenu({{ID_FOLDER_MENU, "&フォルダ", "Alt-R", "folder"},
                               {ID_IMPORT, "取り込み…", "", "Import a recording"},
+                              {ID_EXPORT_ANKI, "Anki に書き出す…", "",
+                               "このフォルダのレッスンを Anki のデッキ (.apkg) に書き出す"},
                               {ID_QUIT, "&終了", "Alt-X", "Quit this program"}}),
                     U8("&ファイル"));
     menuBar->Append(

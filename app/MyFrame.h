@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/frame.h>
@@ -42,11 +43,18 @@ struct ImportRequest;
 struct ImportResult;
 struct ShadowingState;
 struct ShadowScores;
+struct ReviewState;
+struct TodaysReview;
+class Fsrs;
 struct VoiceAnalysis;
 
 // Frees the shadowing state where its type is complete (MyFrameShadowing.cpp).
 struct ShadowingStateDeleter {
     void operator()(ShadowingState* state) const;
+};
+// The same for today's review (MyFrameReview.cpp).
+struct ReviewStateDeleter {
+    void operator()(ReviewState* state) const;
 };
 
 // The main window. It is a switchboard: each command reads its controls,
@@ -76,6 +84,8 @@ struct ShadowingStateDeleter {
 //                         its contour
 //   MyFrameSession.cpp    the settings kept between runs: last folder and
 //                         lesson, choices, window
+//   MyFrameReview.cpp     today's review of the due lessons, its count in the
+//                         status bar, and lessons out to Anki
 class MyFrame : public wxFrame, public UnusedListenerOperations
 {
 public:
@@ -255,6 +265,18 @@ public:
     // Graded dictation (MyFrameGrading.cpp).
     wxRichTextCtrl* m_gradedView = nullptr;
 
+    // ------------------------------------------------------------------
+    // Today's review and lessons out to Anki (MyFrameReview.cpp).
+    // Reads the practice record (on its thread) for the lessons due today and
+    // shows their count; with `walk`, lists them and opens the first.
+    void ReadReviewQueue(bool walk);
+    // Writes the lessons of `folder` (all, or those named) as an Anki deck
+    // package to `path` off the window's thread and logs the outcome; false
+    // when an export is still running.
+    bool ExportLessonsToAnki(const wxString& folder, const wxString& path,
+                             const std::vector<std::string>& lessons = {});
+    bool IsAnkiExportRunning() const;
+
 private:
     // --- construction (MyFrame.cpp) ---
     void CreateControls();
@@ -385,6 +407,23 @@ private:
     void PlayShadowingSound(bool withModel);
     void AppendShadowingItems(wxMenu& menu);
 
+    // --- today's review and lessons out to Anki (MyFrameReview.cpp) ---
+    void CreateReview();
+    void AppendReviewItems(wxMenu& menu);
+    // "今日の復習" (Ctrl+R), "復習の次へ" (Ctrl+Shift+R), "復習から外す",
+    // "ファイル" > "Anki に書き出す…".
+    void OnTodaysReview(wxCommandEvent& event);
+    void OnNextReview(wxCommandEvent& event);
+    void OnDropReview(wxCommandEvent& event);
+    void OnExportAnki(wxCommandEvent& event);
+    // The scheduler with the desired retention of the settings.
+    Fsrs ReviewScheduler();
+    void TodaysReviewRead(const TodaysReview& review, bool walk);
+    // Opens the next lesson of the walk, or says the walk is over.
+    void StepReview();
+    // The status bar's count again, after an attempt has been recorded.
+    void RefreshReviewCount();
+
     // --- the session kept between runs (MyFrameSession.cpp) ---
     // The two choices and the window's size and place as they were last time.
     void ApplySavedWindowSettings();
@@ -406,6 +445,7 @@ private:
     std::unique_ptr<SettingsFile> m_settings;
     std::unique_ptr<ImportRun> m_importRun;
     std::unique_ptr<ShadowingState, ShadowingStateDeleter> m_shadowing;
+    std::unique_ptr<ReviewState, ReviewStateDeleter> m_review;
 
 public:
     // The practice record. Last of the members, so it goes first: its thread

@@ -174,6 +174,7 @@ void MyFrame::RunGradedCheck()
     attempt.typed = typed;
     attempt.detail = GradedDetailJson(*m_grading.Result());
     RefreshLessonRecord(*this, *key, attempt);
+    RefreshReviewCount();
 }
 
 void MyFrame::ShowGradedView()

@@ -75,6 +75,8 @@ wxMenu* MyFrame::CreatePracticeMenu()
     Bind(wxEVT_MENU, &MyFrame::OnFaster, this, ID_FASTER);
     // Recording and comparing attempts (shadowing).
     AppendShadowingItems(*menu);
+    // Today's review.
+    AppendReviewItems(*menu);
     return menu;
 }
 

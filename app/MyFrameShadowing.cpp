@@ -278,6 +278,7 @@ void MyFrame::RecordShadowingAttempt(const ShadowScores& scores, const std::stri
         // The frame outlives this call: it ends the record's thread before it goes.
         target->CallAfter([problem] { wxLogMessage("%s", U8(problem)); });
     });
+    RefreshReviewCount();
 }
 
 void MyFrame::PlayShadowingSound(bool withModel)

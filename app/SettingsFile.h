@@ -31,6 +31,10 @@ public:
 
     // How many recorded attempts each lesson keeps (AttemptStore; 0: all).
     static constexpr const char* kKeptAttemptsKey = "/Shadowing/KeptAttempts";
+    // The desired retention of the review ("0.9"), and the lessons dropped
+    // from the review while their files are gone.
+    static constexpr const char* kReviewRetentionKey = "/Review/Retention";
+    static constexpr const char* kReviewDroppedKey = "/Review/Dropped";
 
     long ReadLong(const wxString& key, long fallback) const;
     wxString ReadString(const wxString& key, const wxString& fallback) const;

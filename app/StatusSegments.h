@@ -15,6 +15,7 @@ public:
         Playback,  // speed, repeat count and the pause between repeats
         Score,     // the current lesson's last and best score
         Recording, // the level meter while recording
+        Review,    // the number of lessons due for review today
         SlotCount
     };
 

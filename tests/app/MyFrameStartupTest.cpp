@@ -123,6 +123,7 @@ TEST_F(MyFrameStartup, MenusMatchTheCommandTable)
     const Item items[] = {
         {0, "&フォルダ\tAlt-R", "folder", 5021},
         {0, "取り込み…", "Import a recording", 5140},
+        {0, "Anki に書き出す…", "このフォルダのレッスンを Anki のデッキ (.apkg) に書き出す", 5163},
         {0, "&終了\tAlt-X", "Quit this program", 5006},
         {1, "&合格\tF4", "Passed", 5019},
         {1, "&書き取りを確認\tF5", "Check Dict Result", 5025},
@@ -152,7 +153,7 @@ TEST_F(MyFrameStartup, MenusMatchTheCommandTable)
         const wxMenuItem* menuItem = menu->FindItemByPosition(position);
         EXPECT_EQ(menuItem->GetId(), item.id) << item.text;
         EXPECT_EQ(menuItem->GetItemLabel(), U8(item.text));
-        EXPECT_EQ(menuItem->GetHelp(), item.help) << item.text;
+        EXPECT_EQ(menuItem->GetHelp(), U8(item.help)) << item.text;
         EXPECT_EQ(menuItem->GetKind(), wxITEM_NORMAL) << item.text;
     }
     for (int m = 0; m < 3; ++m)

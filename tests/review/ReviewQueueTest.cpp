@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "ReviewAttempt.h"
 #include "ReviewQueue.h"
 
 namespace
@@ -38,18 +39,6 @@ public:
 private:
     std::optional<std::string> m_old;
 };
-
-Attempt At(const std::string& folder, const std::string& lesson, const std::string& checkedAt,
-           double score, const std::string& kind = "dictation")
-{
-    Attempt attempt;
-    attempt.lessonFolder = folder;
-    attempt.lessonName = lesson;
-    attempt.checkedAt = checkedAt;
-    attempt.kind = kind;
-    attempt.score = score;
-    return attempt;
-}
 
 bool AllPresent(const std::string&, const std::string&)
 {
