@@ -416,6 +416,9 @@ private:
     void OnNextReview(wxCommandEvent& event);
     void OnDropReview(wxCommandEvent& event);
     void OnExportAnki(wxCommandEvent& event);
+    // Asks where to write the deck of the current folder's lessons (all, or
+    // those named), then exports them.
+    void AskAndExportToAnki(const std::vector<std::string>& lessons);
     // The scheduler with the desired retention of the settings.
     Fsrs ReviewScheduler();
     void TodaysReviewRead(const TodaysReview& review, bool walk);

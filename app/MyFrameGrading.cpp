@@ -16,6 +16,7 @@
 #include "GradedResultView.h"
 #include "HistoryStore.h"
 #include "LessonFolder.h"
+#include "Fsrs.h"
 #include "RecordDialog.h"
 #include "SettingsFile.h"
 #include "WxText.h"
@@ -239,6 +240,9 @@ void MyFrame::OnRecordDialog(wxCommandEvent&)
     // The dialog opens at once; its rows are read off this thread.
     RecordDialog dialog(this, RecordDialog::RecordExporter(*m_history, *this, folder));
     dialog.LoadPages(*m_history, *this, folder, kDictation);
+    dialog.LoadDueDates(*m_history, *this, folder, ReviewScheduler());
+    dialog.SetLessonsExporter(
+        [this](const std::vector<std::string>& lessons) { AskAndExportToAnki(lessons); });
     if (dialog.ShowModal() == wxID_OK)
         OpenLessonNamed(dialog.ChosenLesson());
 }

@@ -223,6 +223,11 @@ void MyFrame::RefreshReviewCount()
 
 void MyFrame::OnExportAnki(wxCommandEvent&)
 {
+    AskAndExportToAnki({});
+}
+
+void MyFrame::AskAndExportToAnki(const std::vector<std::string>& lessons)
+{
     if (m_lessonFolder.empty()) {
         wxLogMessage("%s", U8("フォルダを選ぶと、そのフォルダのレッスンを Anki に書き出せます。"));
         return;
@@ -241,7 +246,7 @@ void MyFrame::OnExportAnki(wxCommandEvent&)
     wxFileName path(dialog.GetPath());
     if (path.GetExt().empty())
         path.SetExt("apkg");
-    ExportLessonsToAnki(m_lessonFolder, path.GetFullPath());
+    ExportLessonsToAnki(m_lessonFolder, path.GetFullPath(), lessons);
 }
 
 bool MyFrame::ExportLessonsToAnki(const wxString& folder, const wxString& path,

@@ -15,8 +15,10 @@
 #include <wx/wfstream.h>
 
 #include "AttemptsCsv.h"
+#include "Fsrs.h"
 #include "HistoryRecorder.h"
 #include "NaturalOrder.h"
+#include "ReviewQueue.h"
 #include "WxText.h"
 
 namespace
@@ -47,6 +49,7 @@ bool Before(const LessonRecord& a, const LessonRecord& b, RecordDialog::Column c
         return a.bestScore < b.bestScore;
     case RecordDialog::DateColumn:
         return a.lastCheckedAt < b.lastCheckedAt;
+    case RecordDialog::DueColumn: // sorted by the dialog, which knows the days
     case RecordDialog::NameColumn:
     case RecordDialog::ColumnCount:
         break;
@@ -65,7 +68,7 @@ class RecordList : public wxListCtrl
 public:
     explicit RecordList(RecordDialog* dialog)
         : wxListCtrl(dialog, wxID_ANY, wxDefaultPosition, wxSize(520, 300),
-                     wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_VIRTUAL),
+                     wxLC_REPORT | wxLC_VIRTUAL),
           m_dialog(dialog)
     {
     }
@@ -110,7 +113,7 @@ void RecordDialog::Build()
     } columns[ColumnCount] = {
         {"レッスン", 180, wxLIST_FORMAT_LEFT}, {"回数", 60, wxLIST_FORMAT_RIGHT},
         {"最新", 60, wxLIST_FORMAT_RIGHT},     {"最高", 60, wxLIST_FORMAT_RIGHT},
-        {"最終日", 140, wxLIST_FORMAT_LEFT},
+        {"最終日", 140, wxLIST_FORMAT_LEFT},   {"次の復習", 100, wxLIST_FORMAT_LEFT},
     };
     for (int i = 0; i < ColumnCount; ++i)
         m_list->AppendColumn(U8(columns[i].label), columns[i].format, columns[i].width);
@@ -126,6 +129,9 @@ void RecordDialog::Build()
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_exportButton = new wxButton(this, wxID_ANY, U8("CSV に書き出す"));
     buttons->Add(m_exportButton, 0, wxRIGHT, 8);
+    m_ankiButton = new wxButton(this, wxID_ANY, U8("Anki に書き出す…"));
+    m_ankiButton->Hide();
+    buttons->Add(m_ankiButton, 0, wxRIGHT, 8);
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(this, wxID_CANCEL, U8("閉じる")));
 
@@ -142,6 +148,7 @@ void RecordDialog::Build()
     m_list->Bind(wxEVT_LIST_COL_CLICK, &RecordDialog::OnColumnClick, this);
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &RecordDialog::OnActivated, this);
     m_exportButton->Bind(wxEVT_BUTTON, &RecordDialog::OnExport, this);
+    m_ankiButton->Bind(wxEVT_BUTTON, &RecordDialog::OnExportAnki, this);
     SortBy(NameColumn);
 }
 
@@ -182,6 +189,70 @@ void RecordDialog::LoadPages(HistoryRecorder& recorder, wxEvtHandler& owner,
             });
         }
     });
+}
+
+void RecordDialog::LoadDueDates(HistoryRecorder& recorder, wxEvtHandler& owner,
+                                const std::string& folder, const Fsrs& scheduler)
+{
+    RecordDialog* dialog = this;
+    wxEvtHandler* target = &owner;
+    const std::shared_ptr<std::atomic<bool>> open = m_open;
+    recorder.Post([dialog, target, open, folder, scheduler](HistoryStore& store) {
+        if (!*open)
+            return;
+        const std::optional<std::vector<Attempt>> attempts = store.Attempts(folder);
+        store.TakeProblem(); // the pages have said it already
+        if (!attempts)
+            return;
+        // Whether the files are still there does not change the day.
+        const ReviewReplay replay = ReplayReviews(
+            *attempts, scheduler, [](const std::string&, const std::string&) { return true; });
+        std::map<std::string, std::string> due;
+        for (const LessonReview& lesson : replay.lessons)
+            due[lesson.lesson] = DayText(lesson.dueDay);
+        target->CallAfter([dialog, open, due = std::move(due)]() mutable {
+            if (*open)
+                dialog->SetDueDates(std::move(due));
+        });
+    });
+}
+
+void RecordDialog::SetDueDates(std::map<std::string, std::string> due)
+{
+    m_due = std::move(due);
+    Sort();
+    Fill();
+}
+
+std::string RecordDialog::DueOf(const LessonRecord& lesson) const
+{
+    const auto found = m_due.find(lesson.lessonName);
+    return found == m_due.end() ? std::string() : found->second;
+}
+
+void RecordDialog::SetLessonsExporter(LessonsExporter exporter)
+{
+    m_lessonsExporter = std::move(exporter);
+    m_ankiButton->Show(static_cast<bool>(m_lessonsExporter));
+    Layout();
+}
+
+std::vector<std::string> RecordDialog::ChosenLessons() const
+{
+    std::vector<std::string> chosen;
+    for (long row = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+         row = m_list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        chosen.push_back(m_lessons[static_cast<size_t>(row)].lessonName);
+    if (chosen.empty())
+        for (const LessonRecord& lesson : m_lessons)
+            chosen.push_back(lesson.lessonName);
+    return chosen;
+}
+
+void RecordDialog::OnExportAnki(wxCommandEvent&)
+{
+    if (m_lessonsExporter)
+        m_lessonsExporter(ChosenLessons());
 }
 
 RecordDialog::Exporter RecordDialog::RecordExporter(HistoryRecorder& recorder, wxEvtHandler& owner,
@@ -234,6 +305,13 @@ void RecordDialog::Sort()
 {
     std::stable_sort(
         m_lessons.begin(), m_lessons.end(), [this](const LessonRecord& a, const LessonRecord& b) {
+            if (m_sortColumn == DueColumn) {
+                // Earliest due first; lessons without a due day last.
+                const std::string x = DueOf(m_ascending ? a : b);
+                const std::string y = DueOf(m_ascending ? b : a);
+                if (x != y)
+                    return !x.empty() && (y.empty() || x < y);
+            }
             return m_ascending ? Before(a, b, m_sortColumn) : Before(b, a, m_sortColumn);
         });
 }
@@ -260,6 +338,8 @@ wxString RecordDialog::CellText(long row, long column) const
         return Score(lesson.bestScore);
     case DateColumn:
         return LocalDateTime(lesson.lastCheckedAt);
+    case DueColumn:
+        return U8(DueOf(lesson));
     default:
         return wxString();
     }

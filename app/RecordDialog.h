@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "HistoryStore.h"
 
+class Fsrs;
 class HistoryRecorder;
 class wxButton;
 class wxListCtrl;
@@ -21,7 +23,10 @@ class wxListEvent;
 // sorts by it (numbers lowest first, so one click on 最高 puts the weakest
 // lesson on top; a second click reverses). Double-clicking a lesson ends the
 // dialog with wxID_OK and ChosenLesson() naming it. "CSV に書き出す" writes
-// the folder's attempts to a file the learner chooses.
+// the folder's attempts to a file the learner chooses. 次の復習 shows when
+// each lesson is due for review (LoadDueDates), and "Anki に書き出す…" hands
+// the chosen lessons (all listed ones when none is chosen) to the frame's
+// export, when it gives one.
 //
 // The list is virtual: it asks for the text of the rows it shows, so a
 // record of any size opens at once. The rows come either all at once or,
@@ -30,10 +35,20 @@ class wxListEvent;
 class RecordDialog : public wxDialog
 {
 public:
-    enum Column { NameColumn, AttemptsColumn, LastColumn, BestColumn, DateColumn, ColumnCount };
+    enum Column {
+        NameColumn,
+        AttemptsColumn,
+        LastColumn,
+        BestColumn,
+        DateColumn,
+        DueColumn,
+        ColumnCount
+    };
     // Writes the folder's attempts to the path the learner chose (off the
     // window's thread; it logs what happened).
     using Exporter = std::function<void(const wxString& path)>;
+    // Exports the lessons named (file names without extension) to Anki.
+    using LessonsExporter = std::function<void(const std::vector<std::string>& lessons)>;
 
     // The lessons and attempts given whole.
     RecordDialog(wxWindow* parent, std::vector<LessonRecord> lessons,
@@ -55,6 +70,17 @@ public:
     // and logs the outcome through `owner` (as LoadPages).
     static Exporter RecordExporter(HistoryRecorder& recorder, wxEvtHandler& owner,
                                    const std::string& folder);
+
+    // Fills 次の復習 from every review attempt of `folder` replayed with
+    // `scheduler`, read on the recorder's thread after the pages.
+    void LoadDueDates(HistoryRecorder& recorder, wxEvtHandler& owner, const std::string& folder,
+                      const Fsrs& scheduler);
+    // Lesson name -> due day ("YYYY-MM-DD"); lessons without one show nothing.
+    void SetDueDates(std::map<std::string, std::string> due);
+    // Shows "Anki に書き出す…", which calls `exporter`.
+    void SetLessonsExporter(LessonsExporter exporter);
+    // The lessons chosen in the list; every listed lesson when none is.
+    std::vector<std::string> ChosenLessons() const;
 
     // Adds a page of lessons in the current order; `last` ends the busy cue.
     void AddLessons(std::vector<LessonRecord> page, bool last);
@@ -79,12 +105,17 @@ private:
     void OnColumnClick(wxListEvent& event);
     void OnActivated(wxListEvent& event);
     void OnExport(wxCommandEvent& event);
+    void OnExportAnki(wxCommandEvent& event);
+    std::string DueOf(const LessonRecord& lesson) const;
 
     std::vector<LessonRecord> m_lessons;
     std::vector<Attempt> m_attempts;
     Exporter m_exporter;
     wxListCtrl* m_list = nullptr;
     wxButton* m_exportButton = nullptr;
+    wxButton* m_ankiButton = nullptr;
+    LessonsExporter m_lessonsExporter;
+    std::map<std::string, std::string> m_due;
     wxWindow* m_busy = nullptr;
     wxSizer* m_busySizer = nullptr;
     Column m_sortColumn = NameColumn;

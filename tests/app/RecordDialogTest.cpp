@@ -92,6 +92,28 @@ TEST_F(RecordDialogTest, ColumnsSortAndTheWeakestLessonIsOneClickAway)
               LocalDateTime("2024-05-03T09:00:00Z"));
 }
 
+// 次の復習: the due days sort earliest first, lessons without one last; the
+// chosen lessons go to Anki, or every listed one when none is chosen.
+TEST_F(RecordDialogTest, DueDaysSortAndTheChosenLessonsGoToAnki)
+{
+    m_dialog->SetDueDates({{"lesson9", "2024-05-04"}, {"lesson10", "2024-05-02"}});
+    wxListEvent event(wxEVT_LIST_COL_CLICK, m_dialog->List()->GetId());
+    event.m_col = RecordDialog::DueColumn;
+    m_dialog->List()->ProcessWindowEvent(event);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"lesson10", "lesson9", "lesson2"}));
+    EXPECT_EQ(m_dialog->List()->GetItemText(0, RecordDialog::DueColumn), "2024-05-02");
+    EXPECT_EQ(m_dialog->List()->GetItemText(2, RecordDialog::DueColumn), "");
+
+    std::vector<std::string> exported;
+    m_dialog->SetLessonsExporter(
+        [&exported](const std::vector<std::string>& lessons) { exported = lessons; });
+    EXPECT_EQ(m_dialog->ChosenLessons(),
+              (std::vector<std::string>{"lesson10", "lesson9", "lesson2"}));
+    m_dialog->List()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    m_dialog->List()->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    EXPECT_EQ(m_dialog->ChosenLessons(), (std::vector<std::string>{"lesson9", "lesson2"}));
+}
+
 TEST_F(RecordDialogTest, DoubleClickChoosesTheLesson)
 {
     m_dialog->SortBy(RecordDialog::BestColumn);
