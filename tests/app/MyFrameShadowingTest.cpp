@@ -128,7 +128,9 @@ TEST_F(FrameShadowing, RecordingKeepsWhatTheDeviceGaveComparesDrawsAndRecords)
     ASSERT_TRUE(Send(ID_RECORD_ATTEMPT));
     ASSERT_TRUE(m_frame->IsRecordingAttempt());
     // It stops by itself at 1.5 times the range and a second.
-    ASSERT_TRUE(PumpUntil([this] { return !m_frame->IsRecordingAttempt(); }, 30000));
+    ASSERT_TRUE(PumpUntil(
+        [this] { return !m_frame->IsRecordingAttempt() && !m_frame->IsFinishingAttempt(); },
+        30000));
 
     const std::vector<std::filesystem::path> files = AttemptFiles();
     ASSERT_EQ(files.size(), 1u);
@@ -186,7 +188,9 @@ TEST_F(FrameShadowing, ShadowingPlaysTheRangeWhileRecording)
 {
     ASSERT_TRUE(Send(ID_SHADOW_ATTEMPT));
     ASSERT_TRUE(m_frame->IsRecordingAttempt());
-    ASSERT_TRUE(PumpUntil([this] { return !m_frame->IsRecordingAttempt(); }, 30000));
+    ASSERT_TRUE(PumpUntil(
+        [this] { return !m_frame->IsRecordingAttempt() && !m_frame->IsFinishingAttempt(); },
+        30000));
     EXPECT_EQ(AttemptFiles().size(), 1u);
     // The range (the analysed span, the start of the speech) went to the device.
     const std::vector<int16_t> range(m_speech.samples.begin(),
