@@ -287,7 +287,6 @@ void myCanvasPanel::DrawModelContour(const double* pitch, int count)
 {
     m_modelPitch = pitch;
     m_modelPitchCount = pitch != nullptr ? count : 0;
-    RedrawContours();
 }
 
 void myCanvasPanel::RedrawContours()

@@ -49,6 +49,7 @@ public:
     void DrawOwnContour(const double* pitch, int count);
     // The model's contour from the learner's pitch tracker, on the same
     // terms, drawn under the learner's so both lines compare like for like.
+    // It is kept, not drawn: the next DrawOwnContour or overlay draws both.
     void DrawModelContour(const double* pitch, int count);
     // One spectrum in dB as a curve over bins lowBin .. highBin; refreshes.
     void DrawSpectrum(const double* spectrum, int count, int lowBin, int highBin,
