@@ -335,6 +335,9 @@ MyFrame::~MyFrame()
     // A running import stops and removes what it wrote; nothing of it may
     // reach the frame once it is going.
     m_importRun.reset();
+    // Attempts being saved and analysed are finished and recorded while the
+    // practice record is still there.
+    EndShadowingWorker();
     m_refreshTimer->Stop();
     m_refreshTimerStreamPlay->Stop();
     CSound::Stop();

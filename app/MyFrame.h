@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "CurrentLesson.h"
 #include "GradingSession.h"
 #include "HistoryRecorder.h"
+#include "LessonListing.h"
 #include "PhraseNavigator.h"
 #include "PlaybackChoices.h"
 #include "PlaybackSession.h"
@@ -149,6 +151,8 @@ public:
     // Makes listed lesson `index` current and loads its recording; false when
     // there is no such lesson or a recording is being read.
     bool SelectLesson(int index);
+    // True while a folder is being listed; its lessons come when it ends.
+    bool IsListingFolder() const { return m_listing != nullptr; }
     // Makes the lesson of the folder with this file name (no extension)
     // current and plays it; logs and returns false when there is none
     // (MyFrameGrading.cpp).
@@ -252,6 +256,9 @@ public:
     // ------------------------------------------------------------------
     // Shadowing (MyFrameShadowing.cpp).
     bool IsRecordingAttempt() const;
+    // True from the stop of a recording until its scores are shown (it is
+    // saved and analysed on the worker's thread meanwhile).
+    bool IsFinishingAttempt() const;
 
     // ------------------------------------------------------------------
     // The session kept between runs (MyFrameSession.cpp).
@@ -294,6 +301,14 @@ private:
     // at lesson `index`.
     void OpenListedFolder(const wxString& folder, const wxArrayString& lessons, int index);
     void RebuildLessonList();
+    // Lists `folder` on the listing's thread and hands the lessons to `then`
+    // on this thread: at once when the listing ends within a moment, else
+    // from the event queue once it is ready. Refused (false, logged) while
+    // another listing runs.
+    bool ListFolderThen(const wxString& folder, std::function<void(const wxArrayString&)> then);
+    // Logs why a command that needs the lesson list cannot run while a
+    // folder is being listed; true then.
+    bool RefuseWhileListing();
     void SearchLessons(bool forward);
     void CheckDictation();
 
@@ -402,8 +417,22 @@ private:
     // Ends the recording: keeps the attempt, compares it with the range, logs
     // and shows the summary, draws the contour and records the scores.
     void FinishAttempt();
-    void ShowOwnContour(const VoiceAnalysis& model, const ShadowScores& scores);
-    void RecordShadowingAttempt(const ShadowScores& scores, const std::string& path);
+    // The scores of an attempt back from the worker: log, status bar, contour.
+    void ShowAttemptScores(const VoiceAnalysis& model, const ShadowScores& scores,
+                           const wxString& wavePath, int rangeStart);
+    // The contour of an attempt at the range from `rangeStart` of the
+    // recording at `wavePath`, if the display still shows that recording.
+    void ShowOwnContour(const VoiceAnalysis& model, const ShadowScores& scores,
+                        const wxString& wavePath, int rangeStart);
+    // Hands the last contours (the model's and the learner's) to the display,
+    // or takes them away when they are not to be shown.
+    void DrawContours();
+    // Posts the attempt to the practice record; safe on any thread while
+    // the record exists.
+    void RecordShadowingAttempt(const LessonKey& key, const ShadowScores& scores,
+                                const std::string& path);
+    // Finishes every attempt handed to the worker and ends its thread.
+    void EndShadowingWorker();
     void PlayShadowingSound(bool withModel);
     void AppendShadowingItems(wxMenu& menu);
 
@@ -449,6 +478,8 @@ private:
     std::unique_ptr<ImportRun> m_importRun;
     std::unique_ptr<ShadowingState, ShadowingStateDeleter> m_shadowing;
     std::unique_ptr<ReviewState, ReviewStateDeleter> m_review;
+    // The folder being listed (none between listings).
+    std::unique_ptr<LessonListing> m_listing;
 
 public:
     // The practice record. Last of the members, so it goes first: its thread

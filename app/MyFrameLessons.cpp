@@ -1,9 +1,14 @@
 #include "MyFrame.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
@@ -16,11 +21,26 @@
 #include "DictationCheck.h"
 #include "LessonFolder.h"
 #include "LessonText.h"
+#include "WxText.h"
 
 namespace
 {
 
 const int kRandomMax = 32767;
+
+// How long opening a folder waits for its listing before it lets the window
+// go on and fills the list when the listing is ready. A folder of a few
+// hundred lessons is listed within it, so it opens at once, as it always did.
+constexpr std::chrono::milliseconds kListingWait{100};
+
+// The lessons passing from the listing's thread to the window's: the window
+// takes them while it waits, or, once it has stopped waiting, they are posted.
+struct ListingHandoff {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::optional<wxArrayString> lessons;
+    bool posted = false; // the window stopped waiting: they come through its queue
+};
 
 // The modulo of the lesson order, taken on unsigned 32-bit numbers.
 int WrapIndex(long long index, int count)
@@ -56,7 +76,58 @@ void MyFrame::OpenLessonFolder(const wxString& folder)
 {
     if (RefuseWhileLoading())
         return;
-    OpenListedFolder(folder, LessonFolder(folder).ListLessons(), 0);
+    ListFolderThen(folder, [this, folder](const wxArrayString& lessons) {
+        // A recording may have started loading while the folder was listed.
+        if (!RefuseWhileLoading())
+            OpenListedFolder(folder, lessons, 0);
+    });
+}
+
+bool MyFrame::ListFolderThen(const wxString& folder, std::function<void(const wxArrayString&)> then)
+{
+    if (RefuseWhileListing())
+        return false;
+    auto handoff = std::make_shared<ListingHandoff>();
+    auto finish = [this, then = std::move(then)](const wxArrayString& lessons) {
+        m_listing.reset(); // its thread has handed the lessons over and ends
+        then(lessons);
+    };
+    m_listing =
+        std::make_unique<LessonListing>(folder, [this, handoff, finish](wxArrayString lessons) {
+            const std::lock_guard<std::mutex> lock(handoff->mutex);
+            if (!handoff->posted) {
+                handoff->lessons = std::move(lessons);
+                handoff->ready.notify_one();
+                return;
+            }
+            // The frame waits for this thread before it goes, so the call finds it.
+            CallAfter([this, finish, lessons = std::move(lessons)] {
+                if (!IsClosing())
+                    finish(lessons);
+            });
+        });
+    std::optional<wxArrayString> lessons;
+    {
+        std::unique_lock<std::mutex> lock(handoff->mutex);
+        if (handoff->ready.wait_for(lock, kListingWait,
+                                    [&] { return handoff->lessons.has_value(); }))
+            lessons = std::move(handoff->lessons);
+        else
+            handoff->posted = true;
+    }
+    if (lessons)
+        finish(*lessons);
+    else
+        wxLogMessage(U8("フォルダ %s のレッスンを一覧にしています。"), folder);
+    return true;
+}
+
+bool MyFrame::RefuseWhileListing()
+{
+    if (!m_listing)
+        return false;
+    wxLogMessage("%s", U8("レッスンの一覧を作っています。少し待ってからもう一度どうぞ。"));
+    return true;
 }
 
 void MyFrame::OpenListedFolder(const wxString& folder, const wxArrayString& lessons, int index)
@@ -139,6 +210,8 @@ int StepIndex(Step step, bool random, int current, int count)
 
 void MyFrame::OnPrevLesson(wxCommandEvent&)
 {
+    if (RefuseWhileListing())
+        return;
     const int index = StepIndex(Step::Previous, m_seqOrRandChoice->GetSelection() == 1,
                                 m_lessonIndex, m_lesson.Count());
     if (index >= 0 && SelectLesson(index))
@@ -147,6 +220,8 @@ void MyFrame::OnPrevLesson(wxCommandEvent&)
 
 void MyFrame::OnNextLesson(wxCommandEvent&)
 {
+    if (RefuseWhileListing())
+        return;
     const int index = StepIndex(Step::Next, m_seqOrRandChoice->GetSelection() == 1, m_lessonIndex,
                                 m_lesson.Count());
     if (index >= 0 && SelectLesson(index))
@@ -158,6 +233,8 @@ void MyFrame::OnNextLesson(wxCommandEvent&)
 void MyFrame::SearchLessons(bool forward)
 {
     const wxString text = m_searchTextCtrl->GetValue();
+    if (!text.empty() && RefuseWhileListing())
+        return;
     if (m_lessonList.empty() || text.empty())
         return;
     const int found = FindLesson(m_lessonList, m_lessonIndex, text,
@@ -184,6 +261,8 @@ void MyFrame::OnSearchForward(wxCommandEvent&)
 
 void MyFrame::OnPassed(wxCommandEvent&)
 {
+    if (RefuseWhileListing())
+        return;
     if (!m_lesson.Has()) {
         wxLogMessage("not found, file index.");
         return;

@@ -69,16 +69,18 @@ void MyFrame::RestoreLastSession()
                      folder);
         return;
     }
-    const wxArrayString lessons = LessonFolder(folder).ListLessons();
-    const wxString lesson = m_settings->ReadString(kLessonKey, wxString());
-    // A folder that had no lessons opens as it did then.
-    const int index = lesson.empty() ? 0 : IndexOfLessonNamed(lessons, lesson);
-    if (index < 0) {
-        wxLogMessage(U8("前回のレッスン %s がフォルダ %s にないため、フォルダを開かずに始めます。"),
-                     lesson, folder);
-        return;
-    }
-    OpenListedFolder(folder, lessons, index);
+    ListFolderThen(folder, [this, folder](const wxArrayString& lessons) {
+        const wxString lesson = m_settings->ReadString(kLessonKey, wxString());
+        // A folder that had no lessons opens as it did then.
+        const int index = lesson.empty() ? 0 : IndexOfLessonNamed(lessons, lesson);
+        if (index < 0) {
+            wxLogMessage(
+                U8("前回のレッスン %s がフォルダ %s にないため、フォルダを開かずに始めます。"),
+                lesson, folder);
+            return;
+        }
+        OpenListedFolder(folder, lessons, index);
+    });
 }
 
 void MyFrame::WriteSessionSettings()

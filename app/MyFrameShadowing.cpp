@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "MenuTable.h"
 #include "SettingsFile.h"
 #include "ShadowingSession.h"
+#include "ShadowingWorker.h"
 #include "WaveImage.h"
 #include "WxText.h"
 #include "myCanvasPanel.h"
@@ -61,11 +64,20 @@ struct ShadowingState {
     wxTimer meter;
     bool shadowing = false;
     bool clipWarned = false;
-    // The lesson and recording of the attempt being recorded.
+    // The lesson, recording and script of the attempt being recorded.
     LessonKey key;
     wxString wavePath;
-    // The last attempt's contour over the display's frames.
+    std::string script;
+    // Saves and analyses the attempts once they are stopped; attempts handed
+    // to it and not yet back.
+    std::unique_ptr<ShadowingWorker> worker = std::make_unique<ShadowingWorker>();
+    int finishing = 0;
+    // The last attempt's contour over the display's frames, and the recording
+    // it belongs to.
     std::vector<double> contour;
+    // The model's contour from the same tracker, on the same frames.
+    std::vector<double> modelContour;
+    wxString contourPath;
     bool showContour = true;
     bool meaningsShown = false;
 };
@@ -73,6 +85,12 @@ struct ShadowingState {
 void ShadowingStateDeleter::operator()(ShadowingState* state) const
 {
     delete state;
+}
+
+void MyFrame::EndShadowingWorker()
+{
+    if (m_shadowing)
+        m_shadowing->worker.reset();
 }
 
 void MyFrame::CreateShadowing()
@@ -105,6 +123,11 @@ void MyFrame::AppendShadowingItems(wxMenu& menu)
 bool MyFrame::IsRecordingAttempt() const
 {
     return m_shadowing && m_shadowing->capture.IsOpen();
+}
+
+bool MyFrame::IsFinishingAttempt() const
+{
+    return m_shadowing && m_shadowing->finishing > 0;
 }
 
 void MyFrame::OnRecordAttempt(wxCommandEvent&)
@@ -160,6 +183,7 @@ void MyFrame::StartAttempt(bool shadowing)
         start, m_wavePath.utf8_string());
     state.key = m_lesson.RecordingKey();
     state.wavePath = m_wavePath;
+    state.script = m_scriptText.utf8_string();
     state.meter.Start(kMeterMs, wxTIMER_CONTINUOUS);
     SetStatusSegment(StatusSegments::Recording, Meter(-120.0));
     wxLogMessage("%s", shadowing ? U8("再生に重ねて録音しています（Shift+F3 で止まります）。")
@@ -209,13 +233,50 @@ void MyFrame::FinishAttempt()
                                                            state.session.Rate()));
     }
 
-    AttemptStore store(SettingsFile::DataFolder().utf8_string());
-    const auto path =
-        store.Save(state.key.folder, state.key.name, attempt, state.session.Rate(), NowMs());
-    if (!path)
-        wxLogMessage("%s", U8("録音を保存できません: ") + U8(store.Problem()));
+    // The attempt can be heard again at once; it is saved and analysed on the
+    // worker's thread, and what it scored comes back through the event queue.
+    state.session.Keep(attempt);
+    const LessonKey key = state.key;
+    const int rate = state.session.Rate();
+    const int kept = static_cast<int>(
+        m_settings->ReadLong(SettingsFile::kKeptAttemptsKey, AttemptStore::kDefaultKept));
+    auto saved = std::make_shared<std::optional<std::filesystem::path>>();
+    auto problem = std::make_shared<std::string>();
+    ShadowingWorker::Job job;
+    job.model = state.session.ModelVoice();
+    job.samples = std::move(attempt);
+    job.sampleRate = rate;
+    job.script = state.script;
+    job.keep = [samples = job.samples, key, rate, kept, saved, problem,
+                folder = SettingsFile::DataFolder().utf8_string()] {
+        AttemptStore store(folder, kept);
+        *saved = store.Save(key.folder, key.name, samples, rate, NowMs());
+        if (!*saved)
+            *problem = store.Problem();
+    };
+    // The frame ends the worker, every job finished, before it goes; the
+    // replies it posts are then dropped with its queue.
+    job.done = [this, model = job.model, wavePath = state.wavePath,
+                rangeStart = state.session.RangeStart(), key, saved,
+                problem](ShadowingWorker::Outcome outcome) {
+        const std::string path = *saved ? (*saved)->u8string() : std::string();
+        RecordShadowingAttempt(key, outcome.scores, path);
+        CallAfter([this, model, wavePath, rangeStart, saved, problem,
+                   scores = std::move(outcome.scores)] {
+            --m_shadowing->finishing;
+            if (!*saved)
+                wxLogMessage("%s", U8("録音を保存できません: ") + U8(*problem));
+            ShowAttemptScores(model, scores, wavePath, rangeStart);
+        });
+    };
+    ++state.finishing;
+    state.worker->Finish(std::move(job));
+}
 
-    const ShadowScores scores = state.session.Finish(std::move(attempt));
+void MyFrame::ShowAttemptScores(const VoiceAnalysis& model, const ShadowScores& scores,
+                                const wxString& wavePath, int rangeStart)
+{
+    ShadowingState& state = *m_shadowing;
     const wxString summary = U8(scores.Summary());
     wxLogMessage("%s", summary);
     wxLogMessage("%s", U8(scores.Advice()));
@@ -225,38 +286,39 @@ void MyFrame::FinishAttempt()
         wxLogMessage("%s", U8(FigureMeanings()));
     }
     SetStatusSegment(StatusSegments::Recording, summary);
-
-    ShowOwnContour(state.session.ModelVoice(), scores);
-    RecordShadowingAttempt(scores, path ? path->u8string() : std::string());
+    ShowOwnContour(model, scores, wavePath, rangeStart);
 }
 
 // The learner's contour on the display's frames: the model's pitch frames
 // start at the range start.
-void MyFrame::ShowOwnContour(const VoiceAnalysis& model, const ShadowScores& scores)
+void MyFrame::ShowOwnContour(const VoiceAnalysis& model, const ShadowScores& scores,
+                             const wxString& wavePath, int rangeStart)
 {
     ShadowingState& state = *m_shadowing;
     // The display belongs to another recording now.
-    if (state.wavePath != m_wavePath || !m_recordingReady || IsAnalysisRunning())
+    if (wavePath != m_wavePath || !m_recordingReady || IsAnalysisRunning())
         return;
     const int frames = m_workPara->Frames();
     const int hop = m_workPara->Hop();
     if (frames < 1 || hop < 1)
         return;
-    state.contour = ContourOnFrames(model, scores.ownPitchOnModel, state.session.RangeStart(),
-                                    frames, hop, m_workPara->FrameSize());
-    // The canvas gets the new array at once, shown or not: it must never keep
-    // the one just freed, and draws it with the next overlay.
-    m_canvasPanel->DrawOwnContour(state.showContour ? state.contour.data() : nullptr, frames);
-    m_canvasPanel->Update();
+    state.contour = ContourOnFrames(model, scores.ownPitchOnModel, rangeStart, frames, hop,
+                                    m_workPara->FrameSize());
+    state.modelContour =
+        ContourOnFrames(model, model.pitchHz, rangeStart, frames, hop, m_workPara->FrameSize());
+    state.contourPath = wavePath;
+    // The canvas gets the new arrays at once, shown or not: it must never keep
+    // the ones just freed, and draws them with the next overlay.
+    DrawContours();
     if (state.showContour &&
         (m_canvasPanel->m_displayMode != 2 || m_canvasPanel->m_pitchTrack == nullptr))
         wxLogMessage(
             "%s", U8("自分の声の高さは、時間-周波数表示を計算するとその上に重ねて表示されます。"));
 }
 
-void MyFrame::RecordShadowingAttempt(const ShadowScores& scores, const std::string& path)
+void MyFrame::RecordShadowingAttempt(const LessonKey& key, const ShadowScores& scores,
+                                     const std::string& path)
 {
-    const ShadowingState& state = *m_shadowing;
     ShadowingResult result;
     result.overall = scores.overall;
     result.intonation = scores.intonation;
@@ -266,7 +328,7 @@ void MyFrame::RecordShadowingAttempt(const ShadowScores& scores, const std::stri
     result.attemptPath = path;
     result.verdict = VerdictName(scores.verdict);
     result.coverage = scores.coverage;
-    const auto attempt = ShadowingAttempt(state.key.folder, state.key.name, IsoUtcNow(), result);
+    const auto attempt = ShadowingAttempt(key.folder, key.name, IsoUtcNow(), result);
     if (!attempt || !m_history)
         return;
     MyFrame* target = this;
@@ -314,9 +376,18 @@ void MyFrame::OnShowOwnContour(wxCommandEvent& event)
 {
     ShadowingState& state = *m_shadowing;
     state.showContour = event.IsChecked();
-    if (state.contour.empty() || state.wavePath != m_wavePath)
+    if (state.contour.empty() || state.contourPath != m_wavePath)
         return;
-    m_canvasPanel->DrawOwnContour(state.showContour ? state.contour.data() : nullptr,
+    DrawContours();
+}
+
+void MyFrame::DrawContours()
+{
+    const ShadowingState& state = *m_shadowing;
+    const bool shown = state.showContour;
+    m_canvasPanel->DrawModelContour(shown ? state.modelContour.data() : nullptr,
+                                    static_cast<int>(state.modelContour.size()));
+    m_canvasPanel->DrawOwnContour(shown ? state.contour.data() : nullptr,
                                   static_cast<int>(state.contour.size()));
     m_canvasPanel->Update();
 }

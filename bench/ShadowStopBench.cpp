@@ -2,8 +2,10 @@
 // time-frequency display (goal: 300 ms or less), on the real main frame: a
 // lesson of 10 s at 44.1 kHz, analysed and shown; each iteration records an
 // attempt (the lesson's own sound, fed through SDL's disk driver) and times
-// the stop: the attempt kept, both recordings analysed and compared, the
-// summary logged, the contour drawn and the record posted. Runs on a display:
+// the stop: the attempt kept, saved and analysed on the worker's thread,
+// compared, the summary logged, the contour drawn and the record posted.
+// An event-loop probe meanwhile gives the longest time the window could not
+// answer (max_stall_ms; goal: no stall over 250 ms). Runs on a display:
 //   SDL_AUDIODRIVER=disk tools/with-xvfb build/bench/bench_shadow_stop
 #include <algorithm>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <wx/app.h>
 
 #include "CommandIds.h"
 #include "GuiTest.h"
@@ -77,6 +80,8 @@ void BM_StopToDrawnContour(benchmark::State& state)
 {
     MyFrame& frame = *g_frame;
     std::vector<double> times, cpu;
+    double stall = 0.0;
+    double stopCall = 0.0; // the stop command alone
     for (auto _ : state) {
         state.PauseTiming();
         RecordCommand(frame); // starts the recording
@@ -87,11 +92,27 @@ void BM_StopToDrawnContour(benchmark::State& state)
         const double cpuStart = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         RecordCommand(frame); // stops it: saved, compared, drawn
+        // The loop goes round as often as it can until the contour is drawn;
+        // its longest round is the longest stall.
+        const double first =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        double longest = first;
+        while (frame.IsFinishingAttempt()) {
+            const auto round = std::chrono::steady_clock::now();
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->Yield(true);
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - round)
+                                            .count());
+        }
         frame.m_canvasPanel->Update();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
         times.push_back(elapsed.count() * 1e3);
         cpu.push_back((ProcessCpuSeconds() - cpuStart) * 1e3);
+        stall = std::max(stall, longest);
+        stopCall = std::max(stopCall, first);
         if (frame.m_canvasPanel->m_ownPitch == nullptr)
             state.SkipWithError("no contour was drawn");
         state.PauseTiming();
@@ -104,6 +125,8 @@ void BM_StopToDrawnContour(benchmark::State& state)
     state.counters["least_ms"] = times.front();
     state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
     state.counters["cpu_least_ms"] = cpu.front();
+    state.counters["max_stall_ms"] = stall;
+    state.counters["max_stop_command_ms"] = stopCall;
 }
 BENCHMARK(BM_StopToDrawnContour)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -5,7 +5,8 @@
 // answer. Goal: no stall over 250 ms. Each action runs as the program used to
 // do it (on the window's thread) and as it does it now (off it):
 //   - the record dialog of a folder with 100,000 attempts over 1,000 lessons;
-//   - the listing of a folder of 10,000 lessons.
+//   - the listing of a folder of 10,000 lessons, alone and as the main
+//     window opens the folder (its first lesson selected).
 // Runs on a display:
 //   tools/with-xvfb build/bench/bench_stall
 // Counters: max_stall_ms (the probe's longest gap); the time is until the
@@ -22,13 +23,17 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/log.h>
+#include <wx/timer.h>
 
 #include "GuiTest.h"
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
 #include "LessonFolder.h"
 #include "LessonListing.h"
+#include "MyApp.h"
+#include "MyFrame.h"
 #include "RecordDialog.h"
 
 namespace
@@ -223,6 +228,78 @@ void BM_FolderListingOffWindow(benchmark::State& state)
     listing.reset();
 }
 BENCHMARK(BM_FolderListingOffWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The folder opened by the real main window, until its list is filled and
+// its first lesson selected.
+void BM_FolderOpenInFrame(benchmark::State& state)
+{
+    const wxString folder = wxString::FromUTF8(g_workplace->Lessons().string());
+    MyFrame* frame = MyApp::StartMainFrame();
+    PumpEvents(200);
+    Measure(state, [&](wxWindow*&) {
+        frame->m_lessonList.clear();
+        frame->OpenLessonFolder(folder);
+        return [frame] {
+            return !frame->IsListingFolder() &&
+                   frame->m_lessonList.size() == static_cast<size_t>(kFolderLessons);
+        };
+    });
+    frame->Destroy();
+    PumpEvents(50);
+}
+BENCHMARK(BM_FolderOpenInFrame)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The import's file chooser: made and shown modal for a second, then closed,
+// with a 5 ms timer as the probe (its ticks go on in the dialog's loop). The
+// first gap covers making and mapping the dialog. Arguments: the folder
+// (0: an empty one, 1: the folder of 10,000 lessons) and the filter (0: the
+// import's audio patterns, 1: every file).
+void BM_FileChooserOpen(benchmark::State& state)
+{
+    const std::string empty = (g_workplace->Lessons().parent_path() / "empty").string();
+    std::filesystem::create_directories(empty);
+    const wxString folder =
+        wxString::FromUTF8(state.range(0) == 0 ? empty : g_workplace->Lessons().string());
+    const wxString wildcard =
+        state.range(1) == 0
+            ? wxString::FromUTF8("音声ファイル|*.wav;*.WAV;*.mp3;*.MP3;*.flac;*.FLAC;*.ogg;*.OGG;"
+                                 "*.oga;*.opus;*.aif;*.aiff;*.AIF;*.AIFF;*.au;*.caf;*.w64|"
+                                 "すべてのファイル|*")
+            : wxString("*");
+    double worst = 0.0;
+    for (auto _ : state) {
+        auto last = Clock::now();
+        double longest = 0.0;
+        wxTimer probe;
+        probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            const auto now = Clock::now();
+            longest =
+                std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        const auto begin = Clock::now();
+        wxFileDialog dialog(nullptr, "import", folder, wxEmptyString, wildcard,
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        wxTimer close;
+        close.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dialog.EndModal(wxID_CANCEL); });
+        close.StartOnce(1000);
+        probe.Start(5);
+        last = Clock::now();
+        longest = std::chrono::duration<double, std::milli>(last - begin).count();
+        dialog.ShowModal();
+        probe.Stop();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        worst = std::max(worst, longest);
+    }
+    state.counters["max_stall_ms"] = worst;
+}
+BENCHMARK(BM_FileChooserOpen)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A wxApp that only runs the toolkit.
 class BenchApp : public wxApp

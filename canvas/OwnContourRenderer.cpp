@@ -12,6 +12,7 @@ constexpr double kUnvoiced = 5.0;
 constexpr int kPenWidth = 2;
 // Under the overlay's last legend line ("- Power" at y0 + 65).
 constexpr int kLegendRow = 80;
+constexpr int kModelLegendRow = 95;
 
 } // namespace
 
@@ -24,8 +25,9 @@ void RenderOwnContour(wxDC& dc, const CanvasGeometry& canvas, const ImageSpan& s
         hzPerRow == 0.0 || !std::isfinite(hzPerRow))
         return;
     MakePixelExact(dc);
-    const wxColour magenta = CanvasColour(CanvasColours::kMagenta);
-    dc.SetPen(CanvasPen(magenta, kPenWidth));
+    const wxColour colour =
+        CanvasColour(in.model ? CanvasColours::kCoral : CanvasColours::kMagenta);
+    dc.SetPen(CanvasPen(colour, kPenWidth));
     const double entriesPerColumn = static_cast<double>(in.count) / span.width;
     auto column = [&](int i) {
         return TruncToPixel(i / entriesPerColumn + CanvasGeometry::x0) + span.margin;
@@ -45,5 +47,6 @@ void RenderOwnContour(wxDC& dc, const CanvasGeometry& canvas, const ImageSpan& s
             dc.DrawPoint(column(i), row(pitch[i]));
     }
     const int right = canvas.PlotWidth() - CanvasGeometry::x0;
-    DrawLabel(dc, "- Own pitch", magenta, right - 55, CanvasGeometry::y0 + kLegendRow);
+    DrawLabel(dc, in.model ? "- Model pitch" : "- Own pitch", colour, right - 55,
+              CanvasGeometry::y0 + (in.model ? kModelLegendRow : kLegendRow));
 }

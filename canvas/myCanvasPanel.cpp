@@ -280,6 +280,17 @@ void myCanvasPanel::DrawOwnContour(const double* pitch, int count)
 {
     m_ownPitch = pitch;
     m_ownPitchCount = pitch != nullptr ? count : 0;
+    RedrawContours();
+}
+
+void myCanvasPanel::DrawModelContour(const double* pitch, int count)
+{
+    m_modelPitch = pitch;
+    m_modelPitchCount = pitch != nullptr ? count : 0;
+}
+
+void myCanvasPanel::RedrawContours()
+{
     if (m_displayMode != 2 || m_tfData == nullptr || m_pitchTrack == nullptr)
         return;
     const wxSize size = GetSize();
@@ -382,6 +393,8 @@ void myCanvasPanel::ForgetTimeFrequency()
     m_pitchCount = 0;
     m_ownPitch = nullptr;
     m_ownPitchCount = 0;
+    m_modelPitch = nullptr;
+    m_modelPitchCount = 0;
 }
 
 void myCanvasPanel::SelectPlaybackSamples(int start, int length)

@@ -47,6 +47,10 @@ public:
     // When the image and the overlay are shown, the picture is drawn again at
     // once and refreshed.
     void DrawOwnContour(const double* pitch, int count);
+    // The model's contour from the learner's pitch tracker, on the same
+    // terms, drawn under the learner's so both lines compare like for like.
+    // It is kept, not drawn: the next DrawOwnContour or overlay draws both.
+    void DrawModelContour(const double* pitch, int count);
     // One spectrum in dB as a curve over bins lowBin .. highBin; refreshes.
     void DrawSpectrum(const double* spectrum, int count, int lowBin, int highBin,
                       double bottomLevel, double topLevel);
@@ -121,6 +125,8 @@ public:
     int m_pitchCount = 0;
     const double* m_ownPitch = nullptr;
     int m_ownPitchCount = 0;
+    const double* m_modelPitch = nullptr;
+    int m_modelPitchCount = 0;
     double m_pitchTop = 0.0;
     double m_pitchBottom = 0.0;
     const double* m_waveSamples = nullptr;
@@ -199,6 +205,9 @@ private:
     void RenderFrequencyTicksLayer();
     void RenderTimeFrequencyLayer();
     void RenderPitchOverlayLayer();
+    // Draws the picture again with the contours, when the image and the
+    // overlay are shown, and refreshes.
+    void RedrawContours();
     void ShadeColumns(int x, int n);
     void PaintCursorColumn(int x, bool coloured = false);
 

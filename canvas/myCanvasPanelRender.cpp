@@ -91,6 +91,8 @@ void myCanvasPanel::RenderPitchOverlayLayer()
                                     m_powerOnPitch, m_powerTrack, m_powerOnHarmonics, m_sampleRate};
     wxMemoryDC dc(*m_camvasBitmap);
     RenderPitchOverlay(dc, canvas, span, overlay);
+    const OwnContourInput model{m_modelPitch, m_modelPitchCount, m_pitchTop, m_pitchBottom, true};
+    RenderOwnContour(dc, canvas, span, model);
     const OwnContourInput own{m_ownPitch, m_ownPitchCount, m_pitchTop, m_pitchBottom};
     RenderOwnContour(dc, canvas, span, own);
 }

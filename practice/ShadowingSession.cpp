@@ -33,10 +33,15 @@ ShadowScores ShadowingSession::Finish(std::vector<int16_t> attempt)
 {
     const VoiceAnalysis attemptVoice = m_comparison.Analyse(attempt.data(), attempt.size(), m_rate);
     ShadowScores scores = ShadowComparison::Compare(m_modelVoice, attemptVoice);
+    Keep(std::move(attempt));
+    return scores;
+}
+
+void ShadowingSession::Keep(std::vector<int16_t> attempt)
+{
     m_lastAttempt = std::move(attempt);
     m_lastModel = m_model;
     m_lastRate = m_rate;
-    return scores;
 }
 
 std::vector<int16_t> ShadowingSession::PlaybackSamples(bool withModel) const

@@ -38,10 +38,12 @@ public:
     // The attempt as recorded: analysed, compared with the model's analysis,
     // and kept with its model as the last attempt.
     ShadowScores Finish(std::vector<int16_t> attempt);
+    // Keeps the attempt with its model as the last attempt, to be heard
+    // again, without analysing it (the caller has it analysed elsewhere).
+    void Keep(std::vector<int16_t> attempt);
 
     int Rate() const { return m_rate; }
     int RangeStart() const { return m_rangeStart; }
-
 
     bool HasAttempt() const { return !m_lastAttempt.empty(); }
     // The last attempt to be played at LastRate(): after its model and

@@ -44,7 +44,7 @@ void ShadowingWorker::Run()
             Outcome outcome;
             outcome.attempt =
                 m_comparison.Analyse(job.samples.data(), job.samples.size(), job.sampleRate);
-            outcome.scores = ShadowComparison::Compare(job.model, outcome.attempt);
+            outcome.scores = ShadowComparison::Compare(job.model, outcome.attempt, job.script);
             if (job.done)
                 job.done(std::move(outcome));
         } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,7 +29,8 @@ public:
         VoiceAnalysis model;
         std::vector<int16_t> samples; // the attempt, 16-bit mono
         int sampleRate = 0;
-        std::function<void()> keep;                // may be empty
+        std::string script;         // the model's words, when known (Compare's `script`)
+        std::function<void()> keep; // may be empty
         std::function<void(Outcome outcome)> done; // may be empty
     };
 

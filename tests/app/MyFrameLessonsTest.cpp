@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
+#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
@@ -98,6 +99,29 @@ TEST_F(FrameLessons, OpeningAFolderSelectsItsFirstLessonInNaturalOrder)
     EXPECT_EQ(m_frame->m_wavePath, m_files.Path("lesson1.wav"));
     EXPECT_EQ(m_frame->m_scriptText, "script of lesson1\n");
     EXPECT_EQ(m_frame->m_translationText, U8("訳\n"));
+}
+
+TEST_F(FrameLessons, AFolderOfThousandsOfLessonsIsListedWhileTheWindowGoesOn)
+{
+    const int count = 10000;
+    for (int i = count; i >= 1; --i)
+        wxFile().Create(m_files.Path(wxString::Format("lesson%d.ScrTrn", i)));
+    Open();
+    // Whether the listing outran the short wait depends on the machine;
+    // either way a command that needs the list never acts on an old one.
+    if (m_frame->IsListingFolder()) {
+        Next();
+        EXPECT_TRUE(Logged(U8("レッスンの一覧を作っています。少し待ってからもう一度どうぞ。")));
+        Open();
+        EXPECT_EQ(CountLogged("Selected path: " + m_files.Folder()), 0);
+    }
+    ASSERT_TRUE(PumpUntil([this] { return !m_frame->IsListingFolder(); }, 30000));
+    EXPECT_EQ(CountLogged("Selected path: " + m_files.Folder()), 1);
+    ASSERT_EQ(m_frame->m_lessonList.size(), static_cast<size_t>(count));
+    EXPECT_EQ(Position(), "1 / 10000");
+    EXPECT_EQ(m_frame->m_wavePath, m_files.Path("lesson1.wav"));
+    Next();
+    EXPECT_EQ(Position(), "2 / 10000");
 }
 
 TEST_F(FrameLessons, SortedOrderWrapsAroundBothWays)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,7 +129,9 @@ TEST_F(FrameShadowing, RecordingKeepsWhatTheDeviceGaveComparesDrawsAndRecords)
     ASSERT_TRUE(Send(ID_RECORD_ATTEMPT));
     ASSERT_TRUE(m_frame->IsRecordingAttempt());
     // It stops by itself at 1.5 times the range and a second.
-    ASSERT_TRUE(PumpUntil([this] { return !m_frame->IsRecordingAttempt(); }, 30000));
+    ASSERT_TRUE(PumpUntil(
+        [this] { return !m_frame->IsRecordingAttempt() && !m_frame->IsFinishingAttempt(); },
+        30000));
 
     const std::vector<std::filesystem::path> files = AttemptFiles();
     ASSERT_EQ(files.size(), 1u);
@@ -148,6 +151,19 @@ TEST_F(FrameShadowing, RecordingKeepsWhatTheDeviceGaveComparesDrawsAndRecords)
     EXPECT_TRUE(m_frame->m_statusSegments.Get(StatusSegments::Recording).StartsWith(summary));
     EXPECT_NE(m_frame->m_canvasPanel->m_ownPitch, nullptr);
     EXPECT_GT(MagentaPixels(), 0);
+    // The model's line from the same tracker lies under the learner's: the
+    // lesson's own speech gives the same pitch frame by frame.
+    ASSERT_NE(m_frame->m_canvasPanel->m_modelPitch, nullptr);
+    ASSERT_EQ(m_frame->m_canvasPanel->m_modelPitchCount, m_frame->m_canvasPanel->m_ownPitchCount);
+    int voiced = 0, same = 0;
+    for (int i = 0; i < m_frame->m_canvasPanel->m_ownPitchCount; ++i) {
+        const double model = m_frame->m_canvasPanel->m_modelPitch[i];
+        const double own = m_frame->m_canvasPanel->m_ownPitch[i];
+        voiced += model >= 5.0;
+        same += model >= 5.0 && std::abs(own - model) < 1e-6 * model;
+    }
+    EXPECT_GT(voiced, 0);
+    EXPECT_EQ(same, voiced);
 
     // The toggle takes the contour away and brings it back.
     wxCommandEvent off(wxEVT_MENU, ID_SHOW_OWN_CONTOUR);
@@ -186,7 +202,9 @@ TEST_F(FrameShadowing, ShadowingPlaysTheRangeWhileRecording)
 {
     ASSERT_TRUE(Send(ID_SHADOW_ATTEMPT));
     ASSERT_TRUE(m_frame->IsRecordingAttempt());
-    ASSERT_TRUE(PumpUntil([this] { return !m_frame->IsRecordingAttempt(); }, 30000));
+    ASSERT_TRUE(PumpUntil(
+        [this] { return !m_frame->IsRecordingAttempt() && !m_frame->IsFinishingAttempt(); },
+        30000));
     EXPECT_EQ(AttemptFiles().size(), 1u);
     // The range (the analysed span, the start of the speech) went to the device.
     const std::vector<int16_t> range(m_speech.samples.begin(),
