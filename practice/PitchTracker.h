@@ -32,6 +32,10 @@
 // voiced: see ShadowComparison.h for the figures.
 struct PitchOptions {
     double lowHz = 70.0;
+    // Candidates go this far below lowHz (the window still spans three
+    // periods of lowHz): a voice that dips under it keeps its octave.
+    double reachBelowHz = 60.0;
+    double clearBelowLow = 0.8;
     double highHz = 500.0;
     double hopSeconds = 0.010;
     int candidates = 8;
@@ -40,6 +44,7 @@ struct PitchOptions {
     double octaveCost = 0.01;
     double octaveJumpCost = 0.35;
     double voicedUnvoicedCost = 0.14;
+    double bridgeSeconds = 0.25;
 };
 
 struct PitchTrack {
