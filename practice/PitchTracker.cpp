@@ -162,6 +162,8 @@ PitchTrack TrackPitch(const float* samples, std::size_t count, int sampleRate,
     const double perHop = 0.01 / options.hopSeconds;
     const double jumpCost = options.octaveJumpCost * perHop;
     const double switchCost = options.voicedUnvoicedCost * perHop;
+    const double leapCost = options.leapCost * perHop;
+    constexpr double kFifth = 7.0 / 12.0;
     const double bridgeFrames = options.bridgeSeconds / options.hopSeconds;
     std::vector<std::vector<double>> score(frames);
     std::vector<std::vector<int>> from(frames);
@@ -187,7 +189,10 @@ PitchTrack TrackPitch(const float* samples, std::size_t count, int sampleRate,
                 double cost = 0.0;
                 const bool voicedBefore = before[j].hz > 0.0;
                 if (voicedHere && voicedBefore) {
-                    cost = jumpCost * std::fabs(std::log2(here[k].hz / before[j].hz));
+                    // A voice glides: a leap of more than a fifth from one
+                    // frame to the next is an octave error, dearer still.
+                    const double octaves = std::fabs(std::log2(here[k].hz / before[j].hz));
+                    cost = jumpCost * octaves + leapCost * std::max(0.0, octaves - kFifth);
                 } else if (voicedHere != voicedBefore) {
                     cost = switchCost;
                     const double remembered = lastHz[f - 1][j];

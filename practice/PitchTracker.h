@@ -45,6 +45,7 @@ struct PitchOptions {
     double octaveJumpCost = 0.35;
     double voicedUnvoicedCost = 0.14;
     double bridgeSeconds = 0.25;
+    double leapCost = 1.0;
 };
 
 struct PitchTrack {
