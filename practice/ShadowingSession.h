@@ -42,6 +42,7 @@ public:
     int Rate() const { return m_rate; }
     int RangeStart() const { return m_rangeStart; }
 
+
     bool HasAttempt() const { return !m_lastAttempt.empty(); }
     // The last attempt to be played at LastRate(): after its model and
     // kGapSeconds of silence when `withModel`.
