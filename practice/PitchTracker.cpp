@@ -62,7 +62,8 @@ PitchTrack TrackPitch(const float* samples, std::size_t count, int sampleRate,
     const double rate = sampleRate;
     const int window = std::max(8, static_cast<int>(std::lround(3.0 * rate / options.lowHz)));
     const int half = window / 2;
-    const int maxLag = std::min(window - 2, static_cast<int>(std::ceil(rate / options.lowHz)));
+    const double lowestHz = std::min(options.lowHz, options.reachBelowHz);
+    const int maxLag = std::min(window - 2, static_cast<int>(std::ceil(rate / lowestHz)));
     const int minLag = std::max(2, static_cast<int>(std::floor(rate / options.highHz)));
     const FftTables& tables = TablesFor(PowerOfTwoAtLeast(window + maxLag + 2));
     const int size = tables.n;
@@ -135,7 +136,10 @@ PitchTrack TrackPitch(const float* samples, std::size_t count, int sampleRate,
             Candidate candidate;
             candidate.r = std::min(1.0, b - 0.25 * (a - c) * shift);
             candidate.hz = rate / (lag + shift);
-            if (candidate.hz < options.lowHz || candidate.hz > options.highHz)
+            if (candidate.hz < lowestHz || candidate.hz > options.highHz)
+                continue;
+            // Below lowHz only a clear period counts (not a creak's).
+            if (candidate.hz < options.lowHz && candidate.r < options.clearBelowLow)
                 continue;
             candidate.strength =
                 candidate.r + options.octaveCost * std::log2(candidate.hz / options.lowHz);
@@ -150,19 +154,32 @@ PitchTrack TrackPitch(const float* samples, std::size_t count, int sampleRate,
     }
 
     // The best path (Viterbi): score[f][k] is the best sum of strengths minus
-    // transition costs of a path ending in candidate k of frame f.
+    // transition costs of a path ending in candidate k of frame f. A path
+    // remembers its last voiced pitch through an unvoiced stretch, so that a
+    // consonant or a short pause is no cheap way to another octave: the jump
+    // is charged on the far side, in full up to bridgeSeconds of gap and
+    // fading to nothing at twice that.
     const double perHop = 0.01 / options.hopSeconds;
     const double jumpCost = options.octaveJumpCost * perHop;
     const double switchCost = options.voicedUnvoicedCost * perHop;
+    const double leapCost = options.leapCost * perHop;
+    constexpr double kFifth = 7.0 / 12.0;
+    const double bridgeFrames = options.bridgeSeconds / options.hopSeconds;
     std::vector<std::vector<double>> score(frames);
     std::vector<std::vector<int>> from(frames);
+    std::vector<std::vector<double>> lastHz(frames);
+    std::vector<std::vector<double>> gap(frames);
     for (std::size_t f = 0; f < frames; ++f) {
         const std::vector<Candidate>& here = candidates[f];
         score[f].assign(here.size(), 0.0);
         from[f].assign(here.size(), 0);
+        lastHz[f].assign(here.size(), 0.0);
+        gap[f].assign(here.size(), 0.0);
         for (std::size_t k = 0; k < here.size(); ++k) {
+            const bool voicedHere = here[k].hz > 0.0;
             if (f == 0) {
                 score[f][k] = here[k].strength;
+                lastHz[f][k] = here[k].hz;
                 continue;
             }
             const std::vector<Candidate>& before = candidates[f - 1];
@@ -170,12 +187,21 @@ PitchTrack TrackPitch(const float* samples, std::size_t count, int sampleRate,
             int bestFrom = 0;
             for (std::size_t j = 0; j < before.size(); ++j) {
                 double cost = 0.0;
-                const bool voicedHere = here[k].hz > 0.0;
                 const bool voicedBefore = before[j].hz > 0.0;
-                if (voicedHere && voicedBefore)
-                    cost = jumpCost * std::fabs(std::log2(here[k].hz / before[j].hz));
-                else if (voicedHere != voicedBefore)
+                if (voicedHere && voicedBefore) {
+                    // A voice glides: a leap of more than a fifth from one
+                    // frame to the next is an octave error, dearer still.
+                    const double octaves = std::fabs(std::log2(here[k].hz / before[j].hz));
+                    cost = jumpCost * octaves + leapCost * std::max(0.0, octaves - kFifth);
+                } else if (voicedHere != voicedBefore) {
                     cost = switchCost;
+                    const double remembered = lastHz[f - 1][j];
+                    if (voicedHere && remembered > 0.0) {
+                        const double fade =
+                            std::clamp(2.0 - gap[f - 1][j] / std::max(1.0, bridgeFrames), 0.0, 1.0);
+                        cost += fade * jumpCost * std::fabs(std::log2(here[k].hz / remembered));
+                    }
+                }
                 const double total = score[f - 1][j] - cost;
                 if (total > best) {
                     best = total;
@@ -184,6 +210,9 @@ PitchTrack TrackPitch(const float* samples, std::size_t count, int sampleRate,
             }
             score[f][k] = best + here[k].strength;
             from[f][k] = bestFrom;
+            lastHz[f][k] =
+                voicedHere ? here[k].hz : lastHz[f - 1][static_cast<std::size_t>(bestFrom)];
+            gap[f][k] = voicedHere ? 0.0 : gap[f - 1][static_cast<std::size_t>(bestFrom)] + 1.0;
         }
     }
     track.hz.assign(frames, 0.0);

@@ -16,22 +16,34 @@
 //     that a periodic signal gives r close to 1 at its period whatever the
 //     lag.
 //  2. Candidates: the local maxima of r for lags between 1/highHz and
-//     1/lowHz, located to a fraction of a sample by a parabola; the best
-//     `candidates` by r. A voiced candidate's strength is r + 0.01 log2(f /
-//     lowHz) (a slight preference for the higher of two octaves, as r at twice
-//     the period is as high as at the period). The frame also has an unvoiced
+//     1/reachBelowHz, located to a fraction of a sample by a parabola; the
+//     best `candidates` by r. Below lowHz a candidate counts only when its r
+//     reaches clearBelowLow (a voice that dips under 70 Hz keeps its octave
+//     instead of being read at a harmonic; a creak's loose period does not
+//     count). A voiced candidate's strength is r + 0.01 log2(f / lowHz) (a
+//     slight preference for the higher of two octaves, as r at twice the
+//     period is as high as at the period). The frame also has an unvoiced
 //     candidate of strength 0.45 + max(0, 2 - (peak / loudest peak) / 0.03 *
 //     1.45): a quiet frame is unvoiced, a loud one unless its r exceeds 0.45.
 //  3. The contour is the path through one candidate per frame that maximises
 //     the summed strengths minus the transition costs: 0.35 per octave between
-//     two voiced frames, 0.14 for a change between voiced and unvoiced (both
-//     per 10 ms of hop). Octave errors of a few frames cost two jumps and lose
-//     against the continuous path, so a low voice (90 Hz) keeps its octave
-//     without any reference to the recording's median.
+//     two voiced frames plus 1.0 per octave beyond a fifth (a voice glides; a
+//     leap between neighbouring frames is an octave error), 0.14 for a change
+//     between voiced and unvoiced (all per 10 ms of hop). A path remembers its
+//     last voiced pitch through an unvoiced stretch and pays the octave cost
+//     on the far side (in full for gaps up to bridgeSeconds, nothing past
+//     twice that), so a consonant is no cheap way to another octave. Octave
+//     errors of a few frames cost two jumps and lose against the continuous
+//     path, so a low voice keeps its octave without any reference to the
+//     recording's median.
 // Measured against praat's To Pitch (ac), 75-500 Hz, on frames both call
 // voiced: see ShadowComparison.h for the figures.
 struct PitchOptions {
     double lowHz = 70.0;
+    // Candidates go this far below lowHz (the window still spans three
+    // periods of lowHz): a voice that dips under it keeps its octave.
+    double reachBelowHz = 60.0;
+    double clearBelowLow = 0.8;
     double highHz = 500.0;
     double hopSeconds = 0.010;
     int candidates = 8;
@@ -40,6 +52,8 @@ struct PitchOptions {
     double octaveCost = 0.01;
     double octaveJumpCost = 0.35;
     double voicedUnvoicedCost = 0.14;
+    double bridgeSeconds = 0.25;
+    double leapCost = 1.0;
 };
 
 struct PitchTrack {

@@ -27,6 +27,9 @@ constexpr double kBeforeFinalSeconds = 0.3;
 constexpr double kFinalZeroSemitones = 4.0;
 constexpr double kCorrelationWeight = 45.0;
 constexpr double kFinalWeight = 55.0;
+// The share of a final window's frames voiced on both sides that counts as
+// full evidence of the final movement.
+constexpr double kFullEvidence = 0.5;
 constexpr double kFullMatchRatio = 0.75;
 constexpr double kNoMatchRatio = 0.92;
 
@@ -141,33 +144,6 @@ std::optional<double> Correlation(const std::vector<double>& x, const std::vecto
     return std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
 }
 
-// The final movement of a contour in semitones, up to frame `end` (exclusive):
-// the median of its last kFinalSeconds of voicing minus the median of the
-// kBeforeFinalSeconds before that, both times `scale` (an attempt's windows
-// stretch with its speed ratio); none when either holds no voiced frame.
-std::optional<double> FinalMovement(const VoiceAnalysis& voice, std::size_t end, double scale)
-{
-    std::size_t last = end;
-    while (last > 0 && voice.pitchHz[last - 1] <= 0.0)
-        --last;
-    if (last == 0)
-        return std::nullopt;
-    // Whole frames: the same contour at another place gives the same movement.
-    const std::size_t finalFrames =
-        static_cast<std::size_t>(std::lround(scale * kFinalSeconds / voice.pitchHopSeconds));
-    const std::size_t beforeFrames =
-        static_cast<std::size_t>(std::lround(scale * kBeforeFinalSeconds / voice.pitchHopSeconds));
-    std::vector<double> final, before;
-    for (std::size_t age = 0; age < finalFrames + beforeFrames && age < last; ++age) {
-        const double hz = voice.pitchHz[last - 1 - age];
-        if (hz > 0.0)
-            (age < finalFrames ? final : before).push_back(Semitones(hz));
-    }
-    if (final.empty() || before.empty())
-        return std::nullopt;
-    return Median(final) - Median(before);
-}
-
 // The ranks of the values (ties take their mean rank): a correlation of ranks
 // is not pulled by a few frames of a wrong octave.
 std::vector<double> Ranks(const std::vector<double>& values)
@@ -216,6 +192,49 @@ std::vector<double> SmoothedMatch(const CoverageResult& coverage)
 double Clamp01(double x)
 {
     return std::clamp(x, 0.0, 1.0);
+}
+
+struct FinalAgreement {
+    double agreement = 0.0; // 0 .. 1
+    double weight = 0.0;    // 0 .. 1: how much voiced evidence it rests on
+};
+
+// How well the final rise or fall of the attempt agrees with the model's,
+// over the last stretch both voice: the pairs (model time, model semitones x,
+// attempt semitones y) of the last kFinalSeconds of that stretch against the
+// kBeforeFinalSeconds before them, each line's movement the difference of its
+// medians there. agreement = 1 - |difference of movements| /
+// kFinalZeroSemitones. A short or missing final stretch on either side leaves
+// less evidence, and the weight falls with the pairs found.
+FinalAgreement CompareFinalMovement(const std::vector<double>& times, const std::vector<double>& x,
+                                    const std::vector<double>& y, double hopSeconds)
+{
+    FinalAgreement result;
+    if (times.empty() || hopSeconds <= 0.0)
+        return result;
+    const double end = times.back();
+    std::vector<double> finalX, finalY, beforeX, beforeY;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const double age = end - times[i];
+        if (age < kFinalSeconds - 1e-9) {
+            finalX.push_back(x[i]);
+            finalY.push_back(y[i]);
+        } else if (age < kFinalSeconds + kBeforeFinalSeconds - 1e-9) {
+            beforeX.push_back(x[i]);
+            beforeY.push_back(y[i]);
+        }
+    }
+    if (finalX.empty() || beforeX.empty())
+        return result;
+    const double modelMove = Median(finalX) - Median(beforeX);
+    const double attemptMove = Median(finalY) - Median(beforeY);
+    result.agreement = Clamp01(1.0 - std::fabs(attemptMove - modelMove) / kFinalZeroSemitones);
+    const double finalShare =
+        static_cast<double>(finalX.size()) * hopSeconds / (kFinalSeconds * kFullEvidence);
+    const double beforeShare =
+        static_cast<double>(beforeX.size()) * hopSeconds / (kBeforeFinalSeconds * kFullEvidence);
+    result.weight = Clamp01(std::min(finalShare, beforeShare));
+    return result;
 }
 
 void AppendNumber(std::string& line, const char* label, const std::optional<double>& value,
@@ -522,7 +541,7 @@ ShadowScores ShadowComparison::Compare(const VoiceAnalysis& model, const VoiceAn
             attemptVoiced.push_back(Semitones(hz));
     const double modelMedian = Median(modelVoiced);
     const double attemptMedian = Median(attemptVoiced);
-    std::vector<double> x, y, offsets;
+    std::vector<double> times, x, y, offsets;
     for (std::size_t i = 0; i < model.pitchHz.size(); ++i) {
         if (model.pitchHz[i] <= 0.0)
             continue;
@@ -536,6 +555,7 @@ ShadowScores ShadowComparison::Compare(const VoiceAnalysis& model, const VoiceAn
         if (hz <= 0.0)
             continue;
         scores.ownPitchOnModel[i] = hz;
+        times.push_back(model.FrameTime(i));
         x.push_back(Semitones(model.pitchHz[i]) - modelMedian);
         y.push_back(Semitones(hz) - attemptMedian);
         offsets.push_back(Semitones(hz) - Semitones(model.pitchHz[i]));
@@ -544,19 +564,11 @@ ShadowScores ShadowComparison::Compare(const VoiceAnalysis& model, const VoiceAn
         scores.pitchOffsetSemitones = Median(offsets);
     if (const auto r = Correlation(Ranks(x), Ranks(y))) {
         scores.intonation = 100.0 * Clamp01(*r);
-        const bool reachesEnd = scores.verdict == ShadowVerdict::Sentence;
-        const auto modelFinal = FinalMovement(
-            model,
-            std::min(model.pitchHz.size(),
-                     static_cast<std::size_t>(std::ceil(static_cast<double>(model.speechEnd) /
-                                                        model.sampleRate / model.pitchHopSeconds))),
-            1.0);
-        const auto attemptFinal = FinalMovement(attempt, attempt.pitchHz.size(),
-                                                std::clamp(*scores.speedRatio, 0.5, 2.0));
-        if (reachesEnd && modelFinal && attemptFinal) {
-            const double fin =
-                Clamp01(1.0 - std::fabs(*attemptFinal - *modelFinal) / kFinalZeroSemitones);
-            scores.intonation = kCorrelationWeight * Clamp01(*r) + kFinalWeight * fin;
+        if (scores.verdict == ShadowVerdict::Sentence) {
+            const FinalAgreement end = CompareFinalMovement(times, x, y, model.pitchHopSeconds);
+            scores.intonation =
+                kCorrelationWeight * Clamp01(*r) +
+                kFinalWeight * (end.weight * end.agreement + (1.0 - end.weight) * Clamp01(*r));
         }
     }
     if (!scores.intonation) {

@@ -50,13 +50,16 @@
 //    with the attempt frame at u(t) when that is voiced. Both are taken in
 //    semitones from their own speaker's median. The correlation r of the
 //    pairs (fewer than 10 pairs or a flat contour: no intonation) and, when
-//    the attempt reaches the model's end, the final movement of each line
-//    (the median of its last 0.1 s of voicing minus the median of the 0.3 s
-//    before that, each on its own contour): fin = 1 - |attempt's - model's|
-//    / 4 semitones, clamped to 0 .. 1. intonation = 45 r + 55 fin (r < 0
-//    counts 0), or 100 r without a final movement to compare. A question's
-//    final rise against a statement's final fall scores below 50; a whole
-//    attempt shifted in pitch keeps both and scores above 90.
+//    the attempt reaches the model's end, the final movement over the last
+//    stretch both voice: on the pairs, the median of the last 0.1 s minus the
+//    median of the 0.3 s before, for each line; fin = 1 - |attempt's -
+//    model's| / 4 semitones, clamped to 0 .. 1. Its weight w is the share of
+//    those two windows filled with pairs (half of each counts as full), so a
+//    short or missing final stretch on one side leaves the correlation to
+//    speak instead of a movement read off a few frames. intonation = 45 r +
+//    55 (w fin + (1 - w) r) (r < 0 counts 0). A question's final rise against
+//    a statement's final fall scores below 50; a whole attempt shifted in
+//    pitch keeps both and scores above 90.
 //  - pitch offset = the median over the pairs of the attempt's pitch minus
 //    the model's, in semitones.
 //  - overall = mean(intonation, rhythm) * coverage / 100 * match, where
@@ -75,6 +78,17 @@
 // noise 20 dB below the speech: 18 of 21 (worst 5 %). The same voice 3
 // semitones up: intonation 98; 5 down: 90; a question for the statement of
 // the same words: 40.
+// Measured again on a larger set made apart from the tests (6 sentences;
+// models in festival's slt HMM and kal diphone voices; attempts in festival
+// kal, flite awb/rms/kal/slt, four espeak-ng variants, copies 5 and 4
+// semitones down, 3 up, tempo 0.8 and 1.2, white noise 20 dB down): the
+// right sentence's overall above another sentence's in 162 of 174 pairs;
+// the right sentence called sentence 146, partial 17, other 11; another
+// sentence called other 99, partial 42, sentence 33; the first 60 % of a
+// sentence: 72 of 78 partial, 4 other, 2 sentence. A voice shifted down 4
+// or 5 semitones (to 60 .. 80 Hz) against itself: intonation median 90
+// (12 cases, lowest 47; before the tracker reached under 70 Hz: median 39,
+// lowest 0); 3 up: 98.5 .. 99.5.
 enum class ShadowVerdict { Sentence, Partial, Other, NoVoice };
 
 // "sentence", "partial", "other", "no_voice".

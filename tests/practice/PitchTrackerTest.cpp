@@ -64,6 +64,7 @@ TEST(PitchTrackerTest, FollowsTonesAcrossTheRangeAndHoldsTheOctave)
     noFundamental[0] = 0.0;
     const std::vector<Case> cases = {
         {"72 Hz, lowest male", 72.0, 76.0, 16000, Falling(12)},
+        {"a low voice dipping from 75 to 62 Hz", 75.0, 62.0, 16000, Falling(12)},
         {"90 Hz falling to 80", 90.0, 80.0, 44100, Falling(12)},
         {"90 Hz, second harmonic strongest", 90.0, 95.0, 22050, strongSecond},
         {"110 Hz without its fundamental", 110.0, 120.0, 16000, noFundamental},

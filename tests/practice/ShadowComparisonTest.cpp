@@ -246,6 +246,33 @@ TEST_F(ShadowComparisonTest, TellsPartOfTheSentenceAndAnotherSentence)
     EXPECT_EQ(other.Summary(), other.message);
 }
 
+// A low male voice against the same voice four or five semitones lower,
+// down to 60 .. 70 Hz: the tracker must follow it under 70 Hz without a
+// harmonic's octave, or the shifted line's intonation collapses.
+TEST_F(ShadowComparisonTest, ALowVoiceShiftedFurtherDownKeepsItsIntonation)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> model, attempt; // sox effects
+    };
+    const std::vector<Case> cases = {
+        {"en-us+m3", {}, {"pitch", "-500"}},
+        {"en-us+m3, both lower", {"pitch", "-200"}, {"pitch", "-600"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const spoken::Audio model = Sentence(kModelText, c.model, "en-us+m3");
+        const spoken::Audio attempt = Sentence(kModelText, c.attempt, "en-us+m3");
+        ASSERT_FALSE(model.samples.empty() || attempt.samples.empty());
+        const ShadowScores scores = ShadowComparison::Compare(
+            comparison.Analyse(model.samples.data(), model.samples.size(), kRate),
+            comparison.Analyse(attempt.samples.data(), attempt.samples.size(), kRate));
+        ASSERT_TRUE(scores.intonation) << scores.message;
+        EXPECT_EQ(scores.verdict, ShadowVerdict::Sentence);
+        EXPECT_GE(*scores.intonation, 70.0);
+    }
+}
+
 // A question's final rise against the statement's final fall of the same
 // words.
 TEST_F(ShadowComparisonTest, TheEndOfTheSentenceWeighs)
