@@ -52,6 +52,7 @@ VideoScript ReadVideoScript(const VideoScriptRequest& request)
         result.error = importtext::Quoted(request.video) + "に言語 " + request.script.language +
                        " の文字の字幕が見つかりません（横に同じ名前の .srt・.vtt・.ass "
                        "もありません）。字幕ファイルか字幕ストリームを指定してください。";
+        result.noneFound = true;
         return result;
     case Found::Read:
         break;

@@ -33,6 +33,9 @@ struct VideoScriptRequest {
 struct VideoScript {
     bool ok = false;
     std::string error; // why there is no script
+    // No subtitles were named and none were found by language (then `error`
+    // says so): the video has no script rather than a bad one.
+    bool noneFound = false;
     std::vector<CueSentence> sentences;
     // Where each came from, for the log: a file's path or "VIDEO #N"; the
     // translation's is empty when there is none.
