@@ -1,9 +1,11 @@
 // Video benchmarks: a 45-minute MP4 (H.264 640x360 at 25 frames a second, a
 // still picture; AAC 48 kHz stereo speech; English and Japanese mov_text
 // subtitles, a cue every 3 s). Goal for the whole import of such a video:
-// 30 s or less, peak resident memory 150 MB or less; these measure its
-// decoding part: the audio read to one channel at the lessons' rate, and the
-// two subtitle streams read into sentences with translations. The video is
+// 30 s or less, peak resident memory 150 MB or less. BM_Import45MinuteVideo
+// runs the whole import (run it alone, with --benchmark_filter, for its own
+// peak); the others measure its decoding part: the audio read to one channel
+// at the lessons' rate, and the two subtitle streams read into sentences
+// with translations. The video is
 // made once with espeak-ng and ffmpeg and kept in the build folder.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 
 #include "CueSentences.h"
 #include "MediaDecoder.h"
+#include "RecordingImporter.h"
 #include "SubtitleReader.h"
 
 extern char** environ;
@@ -231,6 +234,42 @@ BENCHMARK(BM_SubtitlesOf45MinuteVideoToSentences)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+class QuietImport : public ImportObserver
+{
+public:
+    void Progress(const std::string&, double) override {}
+    bool Cancelled() override { return false; }
+};
+
+void BM_Import45MinuteVideo(benchmark::State& state)
+{
+    fs::path video;
+    if (!Prepare(video)) {
+        state.SkipWithError("espeak-ng or ffmpeg could not make the video");
+        return;
+    }
+    const fs::path out = kData / "talk-45min-lessons";
+    ImportResult result;
+    for (auto _ : state) {
+        std::error_code ignored;
+        fs::remove_all(out, ignored);
+        ImportRequest request;
+        request.audio = video.string();
+        request.output = out.string();
+        QuietImport quiet;
+        result = ImportRecording(request, quiet);
+        if (!result.ok) {
+            state.SkipWithError(result.error.c_str());
+            return;
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(out, ignored);
+    state.counters["lessons"] = static_cast<double>(result.lessons.size());
+    state.counters["peak_rss_MB"] = PeakResidentMegabytes();
+}
+BENCHMARK(BM_Import45MinuteVideo)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

@@ -278,8 +278,8 @@ void Import::ReadSubtitles()
                        m_request.translationSubtitles.stream >= 0;
     // A recording libsndfile reads has no subtitle streams: only files
     // beside it are looked for.
-    if (!named && !UsesMediaDecoder(m_request.audio) &&
-        FindSidecarSubtitles(m_request.audio).empty())
+    if (!m_request.findSubtitles || (!named && !UsesMediaDecoder(m_request.audio) &&
+                                     FindSidecarSubtitles(m_request.audio).empty()))
         return;
     SentenceBreaker breaker(TextLanguage::English);
     if (!breaker.Error().empty())

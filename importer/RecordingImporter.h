@@ -51,6 +51,8 @@ struct ImportRequest {
     // leave the lessons without a script.
     SubtitleChoice subtitles{{}, -1, "en"};
     SubtitleChoice translationSubtitles{{}, -1, "ja"};
+    // False: no subtitles are looked for, and the lessons have no script.
+    bool findSubtitles = true;
     // The audio stream of a file MediaDecoder reads (see ChooseAudioStream).
     std::string audioLanguage = "en";
     int audioStream = -1;

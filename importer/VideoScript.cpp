@@ -16,6 +16,8 @@ Found ReadChoice(const VideoScriptRequest& request, const SubtitleChoice& choice
 {
     std::string file = choice.file;
     int stream = choice.stream;
+    if (file.empty() && stream < 0 && choice.language.empty())
+        return Found::None;
     if (file.empty() && stream < 0) {
         file = ChooseSidecar(FindSidecarSubtitles(request.video), choice.language);
         if (file.empty())

@@ -16,7 +16,7 @@
 struct SubtitleChoice {
     std::string file;     // a .srt, .vtt, .ass or .ssa file
     int stream = -1;      // a stream number of the video
-    std::string language; // used when neither is given
+    std::string language; // used when neither is given; empty: none wanted
 };
 
 struct VideoScriptRequest {

@@ -265,8 +265,6 @@ TEST_F(VideoImportTest, MakesOneWholeLessonSentenceFromTheSubtitles)
         Quiet quiet;
         const ImportResult result = ImportRecording(request, quiet);
         ASSERT_TRUE(result.ok) << result.error;
-        for (auto& n : result.notes)
-            printf("%s\n", n.c_str());
         const std::string summary = ImportSummary(result);
         EXPECT_NE(summary.find(std::string(c.scriptFrom) + "」の字幕から"), std::string::npos)
             << summary;
@@ -347,8 +345,6 @@ TEST_F(VideoImportTest, RefusesWhatCannotBeImportedAndWritesNothing)
             fs::remove_all(result.folder);
             continue;
         }
-        for (auto& n : result.notes)
-            printf("%s\n", n.c_str());
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.misfit, c.misfit);
         EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
