@@ -144,30 +144,9 @@ TEST_F(ImportCommand, ADroppedVideoOffersItsSubtitlesThenImports)
                                                {0.4, 0.6, 0.4}, "en-us", 150, 10.0);
     ASSERT_FALSE(talk.audio.samples.empty()) << "espeak-ng did not speak";
     ASSERT_TRUE(spoken::WriteWav(PathOf("show.wav"), talk.audio));
-    ASSERT_TRUE(
-        spoken::Run({"ffmpeg",
-                     "-hide_banner",
-                     "-loglevel",
-                     "error",
-                     "-nostdin",
-                     "-y",
-                     "-f",
-                     "lavfi",
-                     "-i",
-                     "color=c=gray:s=64x48:r=5",
-                     "-i",
-                     PathOf("show.wav"),
-                     "-map",
-                     "0:v",
-                     "-map",
-                     "1:a",
-                     "-t",
-                     std::to_string(talk.audio.samples.size() / double(talk.audio.sampleRate)),
-                     "-c:v",
-                     "libx264",
-                     "-c:a",
-                     "aac",
-                     PathOf("show.mp4")}));
+    ASSERT_TRUE(spoken::MakeVideo(PathOf("show.wav"), {},
+                                  talk.audio.samples.size() / double(talk.audio.sampleRate),
+                                  PathOf("show.mp4")));
     const auto srt = [&](const std::string& path, const std::vector<std::string>& lines) {
         std::ofstream out(path);
         for (std::size_t i = 0; i < lines.size(); ++i) {

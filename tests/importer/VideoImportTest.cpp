@@ -76,15 +76,6 @@ void WriteSubtitles(const std::string& path, const std::vector<Cue>& cues, char 
     }
 }
 
-bool Ffmpeg(std::vector<std::string> arguments)
-{
-    std::vector<std::string> command = {
-        "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
-        "-y",     "-f",           "lavfi",     "-i",    "color=c=teal:s=64x48:r=5"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return spoken::Run(command);
-}
-
 class Quiet : public ImportObserver
 {
 public:
@@ -128,65 +119,21 @@ protected:
                 {spans[k].start, spans[k].end, "訳" + std::to_string(k + 1) + "。"});
         WriteSubtitles(f / "en.srt", s_english, 's');
         WriteSubtitles(f / "ja.srt", s_japanese, 's');
-        const std::string length = std::to_string(spans.back().end + kPauses.back());
+        const double length = spans.back().end + kPauses.back();
 
-        // Both languages as mov_text streams inside an MP4.
+        // Both languages as mov_text streams inside an MP4, an MKV without
+        // subtitles, one with a picture subtitle stream, and one without
+        // sound.
         fs::create_directories(f / "inside");
-        ASSERT_TRUE(Ffmpeg({"-i",
-                            f / "talk.wav",
-                            "-i",
-                            f / "en.srt",
-                            "-i",
-                            f / "ja.srt",
-                            "-map",
-                            "0:v",
-                            "-map",
-                            "1:a",
-                            "-map",
-                            "2",
-                            "-map",
-                            "3",
-                            "-t",
-                            length,
-                            "-c:v",
-                            "libx264",
-                            "-c:a",
-                            "aac",
-                            "-c:s",
-                            "mov_text",
-                            "-metadata:s:s:0",
-                            "language=eng",
-                            "-metadata:s:s:1",
-                            "language=jpn",
-                            f / "inside/show.mp4"}));
-        // An MKV without subtitles, and an MKV with a picture subtitle
-        // stream (PGS, empty display sets made by hand).
-        ASSERT_TRUE(Ffmpeg({"-i", f / "talk.wav", "-map", "0:v", "-map", "1:a", "-t", length,
-                            "-c:v", "libx264", "-c:a", "libopus", f / "show.mkv"}));
-        std::string sup;
-        for (const int pts : {90000, 180000}) {
-            const unsigned char header[] = {'P',
-                                            'G',
-                                            0,
-                                            static_cast<unsigned char>(pts >> 16),
-                                            static_cast<unsigned char>(pts >> 8),
-                                            static_cast<unsigned char>(pts),
-                                            0,
-                                            0,
-                                            0,
-                                            0};
-            const unsigned char pcs[] = {0x16, 0, 11, 0, 64, 0, 32, 0x10, 0, 0, 0x80, 0, 0, 0};
-            const unsigned char end[] = {0x80, 0, 0};
-            sup += std::string(reinterpret_cast<const char*>(header), sizeof header) +
-                   std::string(reinterpret_cast<const char*>(pcs), sizeof pcs) +
-                   std::string(reinterpret_cast<const char*>(header), sizeof header) +
-                   std::string(reinterpret_cast<const char*>(end), sizeof end);
-        }
-        std::ofstream(f / "picture.sup", std::ios::binary) << sup;
-        ASSERT_TRUE(Ffmpeg({"-i", f / "talk.wav", "-i", f / "picture.sup", "-map", "0:v", "-map",
-                            "1:a", "-map", "2", "-t", length, "-c:v", "libx264", "-c:a", "aac",
-                            "-c:s", "copy", f / "pictures.mkv"}));
-        ASSERT_TRUE(Ffmpeg({"-t", "3", "-c:v", "libx264", f / "mute.mp4"}));
+        ASSERT_TRUE(spoken::MakeVideo(
+            f / "talk.wav", {f / "en.srt", f / "ja.srt"}, length, f / "inside/show.mp4",
+            {"-metadata:s:s:0", "language=eng", "-metadata:s:s:1", "language=jpn"}));
+        ASSERT_TRUE(
+            spoken::MakeVideo(f / "talk.wav", {}, length, f / "show.mkv", {"-c:a", "libopus"}));
+        ASSERT_TRUE(spoken::WritePictureSubtitles(f / "picture.sup"));
+        ASSERT_TRUE(spoken::MakeVideo(f / "talk.wav", {f / "picture.sup"}, length,
+                                      f / "pictures.mkv", {"-c:s", "copy"}));
+        ASSERT_TRUE(spoken::MakeVideo("", {}, 3.0, f / "mute.mp4"));
     }
     static void TearDownTestSuite()
     {

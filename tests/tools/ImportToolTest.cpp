@@ -320,37 +320,8 @@ TEST_F(ImportTool, ListsAVideosSubtitlesAndImportsThem)
     };
     srt(english, m_folder / "english.srt");
     srt({japanese[0], japanese[1], japanese[2]}, m_folder / "talk.ja.srt");
-    ASSERT_TRUE(spoken::Run({"ffmpeg",
-                             "-hide_banner",
-                             "-loglevel",
-                             "error",
-                             "-nostdin",
-                             "-y",
-                             "-f",
-                             "lavfi",
-                             "-i",
-                             "color=c=gray:s=64x48:r=5",
-                             "-i",
-                             m_folder / "talk.wav",
-                             "-i",
-                             m_folder / "english.srt",
-                             "-map",
-                             "0:v",
-                             "-map",
-                             "1:a",
-                             "-map",
-                             "2",
-                             "-t",
-                             std::to_string(m_seconds),
-                             "-c:v",
-                             "libx264",
-                             "-c:a",
-                             "aac",
-                             "-c:s",
-                             "mov_text",
-                             "-metadata:s:s:0",
-                             "language=eng",
-                             m_folder / "talk.mp4"}));
+    ASSERT_TRUE(spoken::MakeVideo(m_folder / "talk.wav", {m_folder / "english.srt"}, m_seconds,
+                                  m_folder / "talk.mp4", {"-metadata:s:s:0", "language=eng"}));
 
     const ToolRun list = RunTool({"--list", m_folder / "talk.mp4"}, m_logs);
     ASSERT_EQ(list.status, 0) << list.errors;
