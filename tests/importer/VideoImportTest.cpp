@@ -83,6 +83,19 @@ public:
     bool Cancelled() override { return false; }
 };
 
+// Imports `video` into a folder beside it with the subtitles chosen.
+ImportResult ImportVideo(const std::string& video, const SubtitleChoice& subtitles,
+                         const SubtitleChoice& translation = {{}, -1, "ja"})
+{
+    ImportRequest request;
+    request.audio = video;
+    request.output = video + "-lessons";
+    request.subtitles = subtitles;
+    request.translationSubtitles = translation;
+    Quiet quiet;
+    return ImportRecording(request, quiet);
+}
+
 // A cooking show made once: its talk spoken by espeak-ng with pauses and
 // light noise, English cues that split one sentence in two, hold two
 // sentences in one and carry markup and sound labels, Japanese cues one a
@@ -204,13 +217,7 @@ TEST_F(VideoImportTest, MakesOneWholeLessonSentenceFromTheSubtitles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ImportRequest request;
-        request.audio = c.video;
-        request.output = c.video + "-lessons";
-        request.subtitles = c.subtitles;
-        request.translationSubtitles = c.translation;
-        Quiet quiet;
-        const ImportResult result = ImportRecording(request, quiet);
+        const ImportResult result = ImportVideo(c.video, c.subtitles, c.translation);
         ASSERT_TRUE(result.ok) << result.error;
         const std::string summary = ImportSummary(result);
         EXPECT_NE(summary.find(std::string(c.scriptFrom) + "」の字幕から"), std::string::npos)
@@ -277,12 +284,7 @@ TEST_F(VideoImportTest, RefusesWhatCannotBeImportedAndWritesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ImportRequest request;
-        request.audio = c.video;
-        request.output = c.video + "-lessons";
-        request.subtitles = c.subtitles;
-        Quiet quiet;
-        const ImportResult result = ImportRecording(request, quiet);
+        const ImportResult result = ImportVideo(c.video, c.subtitles);
         if (std::string(c.error).empty()) {
             ASSERT_TRUE(result.ok) << result.error;
             ASSERT_FALSE(result.lessons.empty());
@@ -295,7 +297,7 @@ TEST_F(VideoImportTest, RefusesWhatCannotBeImportedAndWritesNothing)
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.misfit, c.misfit);
         EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
-        EXPECT_FALSE(fs::exists(request.output));
+        EXPECT_FALSE(fs::exists(c.video + "-lessons"));
         for (const auto& entry : fs::directory_iterator(fs::path(c.video).parent_path()))
             EXPECT_EQ(entry.path().filename().string().find(".importing-"), std::string::npos)
                 << entry.path();
