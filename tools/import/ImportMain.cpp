@@ -148,27 +148,29 @@ int Parse(int argc, char** argv, Options& options)
             options.list = true;
             continue;
         }
-        bool subtitle = true;
-        if (arg == "--transcript")
-            value = &request.transcript, subtitle = false;
-        else if (arg == "--translation")
-            value = &request.translation, subtitle = false;
-        else if (arg == "--out")
-            value = &request.output, subtitle = false;
-        else if (arg == "--audio-language")
-            value = &audioLanguage, subtitle = false;
-        else if (arg == "--subtitles")
-            value = &request.subtitles.file;
-        else if (arg == "--subtitle-stream")
-            value = &subtitleStream;
-        else if (arg == "--subtitle-language")
-            value = &subtitleLanguage;
-        else if (arg == "--translation-subtitles")
-            value = &request.translationSubtitles.file;
-        else if (arg == "--translation-stream")
-            value = &translationStream;
-        else if (arg == "--translation-language")
-            value = &translationLanguage;
+        // Each option with a value, and whether it chooses subtitles.
+        const struct {
+            const char* name;
+            std::string* value;
+            bool subtitle;
+        } options[] = {
+            {"--transcript", &request.transcript, false},
+            {"--translation", &request.translation, false},
+            {"--out", &request.output, false},
+            {"--audio-language", &audioLanguage, false},
+            {"--subtitles", &request.subtitles.file, true},
+            {"--subtitle-stream", &subtitleStream, true},
+            {"--subtitle-language", &subtitleLanguage, true},
+            {"--translation-subtitles", &request.translationSubtitles.file, true},
+            {"--translation-stream", &translationStream, true},
+            {"--translation-language", &translationLanguage, true},
+        };
+        bool subtitle = false;
+        for (const auto& option : options)
+            if (arg == option.name) {
+                value = option.value;
+                subtitle = option.subtitle;
+            }
         if (value != nullptr && i + 1 < argc && value->empty() && argv[i + 1][0] != '\0') {
             *value = argv[++i];
             subtitles = subtitles || subtitle;
