@@ -81,7 +81,7 @@ struct ReviewStateDeleter {
 //   MyFrameListener.cpp   the canvas command interface (the operations that act)
 //   MyFrameGrading.cpp    graded dictation, hints, the practice record, undoing
 //                         a pass
-//   MyFrameImport.cpp     importing a recording into a new lesson folder
+//   MyFrameImport.cpp     importing a recording or a video into a new lesson folder
 //   MyFrameShadowing.cpp  recording an attempt, comparing it with the range,
 //                         its contour
 //   MyFrameSession.cpp    the settings kept between runs: last folder and
@@ -244,8 +244,11 @@ public:
 
     // ------------------------------------------------------------------
     // Importing (MyFrameImport.cpp).
-    // Asks for the transcript and its translation (both optional) and
-    // imports `audio`; also what dropping a file on the window does.
+    // Imports `audio`, a recording or a video: for a file with subtitles,
+    // asks which are the script and the translation (SubtitleStreamDialog);
+    // otherwise, or when the learner prefers a text, asks for the transcript
+    // and its translation (both optional). What dropping a file on the
+    // window does, and the one way in for a file named elsewhere.
     void ImportRecordingFile(const wxString& audio);
     // Runs the import on a worker thread behind a progress dialog that can
     // cancel it; when it is done the new folder opens as the lesson folder.

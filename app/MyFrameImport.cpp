@@ -1,5 +1,6 @@
-// Importing a recording: "ファイル" > "取り込み…" and a file dropped on the
-// window. The importer runs on a worker thread behind a progress dialog; the
+// Importing a recording or a video: "ファイル" > "取り込み…" and a file
+// dropped on the window. A video's subtitle streams and files are offered for
+// its script and translation. The importer runs on a worker thread behind a progress dialog; the
 // new lesson folder opens when it is done.
 #include "MyFrame.h"
 
@@ -18,9 +19,12 @@
 
 #include "CWavPara.h"
 #include "ImportRun.h"
+#include "MediaDecoder.h"
 #include "ProgressDialogs.h"
 #include "RecordingImporter.h"
 #include "SettingsFile.h"
+#include "SubtitleReader.h"
+#include "SubtitleStreamDialog.h"
 #include "WxText.h"
 #include "myCanvasPanel.h"
 
@@ -35,6 +39,10 @@ std::string PathOf(const wxString& path)
 const char* const kFolderKey = "/Import/Folder";
 
 const char* const kAudioWildcard =
+    "音声・動画ファイル|*.wav;*.WAV;*.mp3;*.MP3;*.flac;*.FLAC;*.ogg;*.OGG;*.oga;*.opus;*.aif;*."
+    "aiff;"
+    "*.AIF;*.AIFF;*.au;*.caf;*.w64;*.m4a;*.M4A;*.aac;*.wma;*.mka;*.mp4;*.MP4;*.m4v;*.mkv;*.MKV;"
+    "*.webm;*.mov;*.MOV;*.avi;*.AVI;*.wmv;*.flv;*.mpg;*.mpeg;*.ts|"
     "音声ファイル|*.wav;*.WAV;*.mp3;*.MP3;*.flac;*.FLAC;*.ogg;*.OGG;*.oga;*.opus;*.aif;*.aiff;"
     "*.AIF;*.AIFF;*.au;*.caf;*.w64|すべてのファイル|*";
 const char* const kTextWildcard = "テキスト|*.txt;*.TXT|すべてのファイル|*";
@@ -99,6 +107,26 @@ void MyFrame::ImportRecordingFile(const wxString& audio)
 
     ImportRequest request;
     request.audio = PathOf(audio);
+    // A video (or any file FFmpeg reads) with subtitles: the learner picks
+    // the script's and the translation's.
+    std::vector<MediaStream> streams;
+    std::string error;
+    const std::vector<SidecarSubtitle> sidecars = FindSidecarSubtitles(request.audio);
+    if ((UsesMediaDecoder(request.audio) || !sidecars.empty()) &&
+        ListMediaStreams(request.audio, streams, error) &&
+        SubtitleStreamDialog::OffersSubtitles(streams, sidecars)) {
+        SubtitleStreamDialog choose(this, request.audio, streams, sidecars);
+        if (choose.ShowModal() != wxID_OK)
+            return;
+        if (!choose.WantsTranscript()) {
+            request.subtitles = choose.Script();
+            request.translationSubtitles = choose.Translation();
+            StartImport(request);
+            return;
+        }
+    }
+    // Without subtitles chosen, the script is a text file or nothing.
+    request.findSubtitles = false;
     wxFileDialog transcript(
         this, U8("スクリプト（英文の UTF-8 テキスト）を選んでください。ないときはキャンセル"),
         folder, wxEmptyString, U8(kTextWildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST);

@@ -1,9 +1,11 @@
 // Video benchmarks: a 45-minute MP4 (H.264 640x360 at 25 frames a second, a
 // still picture; AAC 48 kHz stereo speech; English and Japanese mov_text
-// subtitles, a cue every 3 s). Goal for the whole import of such a video:
-// 30 s or less, peak resident memory 150 MB or less; these measure its
-// decoding part: the audio read to one channel at the lessons' rate, and the
-// two subtitle streams read into sentences with translations. The video is
+// subtitles, each sentence over two cues). Goal for the whole import of such a video:
+// 30 s or less, peak resident memory 150 MB or less. BM_Import45MinuteVideo
+// runs the whole import (run it alone, with --benchmark_filter, for its own
+// peak); the others measure its decoding part: the audio read to one channel
+// at the lessons' rate, and the two subtitle streams read into sentences
+// with translations. The video is
 // made once with espeak-ng and ffmpeg and kept in the build folder.
 #include <benchmark/benchmark.h>
 
@@ -17,8 +19,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include "AudioFileReader.h"
 #include "CueSentences.h"
 #include "MediaDecoder.h"
+#include "RecordingImporter.h"
 #include "SubtitleReader.h"
 
 extern char** environ;
@@ -53,99 +57,119 @@ std::string SrtTime(int ms)
     return text;
 }
 
-// A cue every 3 s: sentences that run over cue ends, and their translations.
-void WriteSubtitles(const fs::path& english, const fs::path& japanese)
+const char* const kSentences[] = {"Every morning the students walk to the station.",
+                                  "The teacher reads a book about the history of music.",
+                                  "We travel to the city."};
+const char* const kTranslations[] = {"毎朝、学生たちは駅まで歩く。", "先生は音楽の歴史の本を読む。",
+                                     "私たちは街へ行く。"};
+
+// The subtitles of the talk, whose `loopSeconds` of speech (the three
+// sentences said 60 times) repeat to the video's end: each sentence over two
+// cues, its time shared out by characters, and its translation in one cue.
+void WriteSubtitles(const fs::path& english, const fs::path& japanese, double loopSeconds)
 {
     std::ofstream en(english);
     std::ofstream ja(japanese);
-    const char* const halves[][2] = {{"Every morning the students", "walk to the station."},
-                                     {"The teacher reads a book", "about the history of music."},
-                                     {"We travel to the city.", "It is quiet by the river."}};
-    const char* const translations[] = {"毎朝、学生たちは駅まで歩く。",
-                                        "先生は音楽の歴史の本を読む。",
-                                        "私たちは街へ行く。川のそばは静かだ。"};
-    const int cues = kMinutes * 60 / 3;
-    for (int i = 0; i < cues; ++i) {
-        const int start = i * 3000;
-        en << i + 1 << "\n"
-           << SrtTime(start) << " --> " << SrtTime(start + 2800) << "\n"
-           << halves[(i / 2) % 3][i % 2] << "\n\n";
-        if (i % 2 == 0)
-            ja << i / 2 + 1 << "\n"
-               << SrtTime(start) << " --> " << SrtTime(start + 5800) << "\n"
-               << translations[(i / 2) % 3] << "\n\n";
+    double characters = 0;
+    for (const char* sentence : kSentences)
+        characters += 60.0 * std::string(sentence).size();
+    const double perCharacter = loopSeconds / characters;
+    int cue = 0;
+    int translation = 0;
+    for (double at = 0; at < kMinutes * 60;) {
+        for (int k = 0; k < 180 && at < kMinutes * 60; ++k) {
+            const std::string sentence = kSentences[k % 3];
+            const std::size_t cut = sentence.find(' ', sentence.size() / 2);
+            const double middle = at + cut * perCharacter;
+            const double end = at + sentence.size() * perCharacter;
+            const auto ms = [](double t) { return static_cast<int>(t * 1000); };
+            en << ++cue << "\n"
+               << SrtTime(ms(at)) << " --> " << SrtTime(ms(middle)) << "\n"
+               << sentence.substr(0, cut) << "\n\n"
+               << ++cue << "\n"
+               << SrtTime(ms(middle)) << " --> " << SrtTime(ms(end)) << "\n"
+               << sentence.substr(cut + 1) << "\n\n";
+            ja << ++translation << "\n"
+               << SrtTime(ms(at)) << " --> " << SrtTime(ms(end)) << "\n"
+               << kTranslations[k % 3] << "\n\n";
+            at = end;
+        }
     }
 }
 
 bool Prepare(fs::path& video)
 {
-    video = kData / "talk-45min.mp4";
+    video = kData / "talk-45min-spoken.mp4";
     if (fs::exists(video))
         return true;
     fs::create_directories(kData);
     const fs::path text = kData / "talk-5min.txt";
     const fs::path wav = kData / "talk-5min.wav";
-    const fs::path english = kData / "talk-45min.en.srt";
-    const fs::path japanese = kData / "talk-45min.ja.srt";
+    const fs::path english = kData / "talk-45min-spoken.en.srt";
+    const fs::path japanese = kData / "talk-45min-spoken.ja.srt";
     {
         std::ofstream out(text);
         for (int i = 0; i < 60; ++i)
             out << "Every morning the students walk to the station. The teacher reads a book "
                    "about the history of music. We travel to the city.\n";
     }
-    WriteSubtitles(english, japanese);
     const fs::path part = kData / "part.mp4";
-    const bool made =
-        Run({"espeak-ng", "-v", "en-us", "-s", "150", "-f", text.string(), "-w", wav.string()}) &&
-        Run({"ffmpeg",
-             "-hide_banner",
-             "-loglevel",
-             "error",
-             "-nostdin",
-             "-y",
-             "-f",
-             "lavfi",
-             "-i",
-             "color=c=navy:s=640x360:r=25",
-             "-stream_loop",
-             "-1",
-             "-i",
-             wav.string(),
-             "-i",
-             english.string(),
-             "-i",
-             japanese.string(),
-             "-map",
-             "0:v",
-             "-map",
-             "1:a",
-             "-map",
-             "2",
-             "-map",
-             "3",
-             "-t",
-             std::to_string(kMinutes * 60),
-             "-c:v",
-             "libx264",
-             "-preset",
-             "ultrafast",
-             "-tune",
-             "stillimage",
-             "-c:a",
-             "aac",
-             "-ar",
-             "48000",
-             "-ac",
-             "2",
-             "-b:a",
-             "128k",
-             "-c:s",
-             "mov_text",
-             "-metadata:s:s:0",
-             "language=eng",
-             "-metadata:s:s:1",
-             "language=jpn",
-             part.string()});
+    if (!Run({"espeak-ng", "-v", "en-us", "-s", "150", "-f", text.string(), "-w", wav.string()}))
+        return false;
+    AudioFileReader speech;
+    if (!speech.Open(wav.string()))
+        return false;
+    WriteSubtitles(english, japanese,
+                   static_cast<double>(speech.DeclaredFrames()) / speech.SampleRate());
+    const bool made = Run({"ffmpeg",
+                           "-hide_banner",
+                           "-loglevel",
+                           "error",
+                           "-nostdin",
+                           "-y",
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           "color=c=navy:s=640x360:r=25",
+                           "-stream_loop",
+                           "-1",
+                           "-i",
+                           wav.string(),
+                           "-i",
+                           english.string(),
+                           "-i",
+                           japanese.string(),
+                           "-map",
+                           "0:v",
+                           "-map",
+                           "1:a",
+                           "-map",
+                           "2",
+                           "-map",
+                           "3",
+                           "-t",
+                           std::to_string(kMinutes * 60),
+                           "-c:v",
+                           "libx264",
+                           "-preset",
+                           "ultrafast",
+                           "-tune",
+                           "stillimage",
+                           "-c:a",
+                           "aac",
+                           "-ar",
+                           "48000",
+                           "-ac",
+                           "2",
+                           "-b:a",
+                           "128k",
+                           "-c:s",
+                           "mov_text",
+                           "-metadata:s:s:0",
+                           "language=eng",
+                           "-metadata:s:s:1",
+                           "language=jpn",
+                           part.string()});
     std::error_code ignored;
     fs::remove(wav, ignored);
     if (made)
@@ -231,6 +255,42 @@ BENCHMARK(BM_SubtitlesOf45MinuteVideoToSentences)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+class QuietImport : public ImportObserver
+{
+public:
+    void Progress(const std::string&, double) override {}
+    bool Cancelled() override { return false; }
+};
+
+void BM_Import45MinuteVideo(benchmark::State& state)
+{
+    fs::path video;
+    if (!Prepare(video)) {
+        state.SkipWithError("espeak-ng or ffmpeg could not make the video");
+        return;
+    }
+    const fs::path out = kData / "talk-45min-lessons";
+    ImportResult result;
+    for (auto _ : state) {
+        std::error_code ignored;
+        fs::remove_all(out, ignored);
+        ImportRequest request;
+        request.audio = video.string();
+        request.output = out.string();
+        QuietImport quiet;
+        result = ImportRecording(request, quiet);
+        if (!result.ok) {
+            state.SkipWithError(result.error.c_str());
+            return;
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(out, ignored);
+    state.counters["lessons"] = static_cast<double>(result.lessons.size());
+    state.counters["peak_rss_MB"] = PeakResidentMegabytes();
+}
+BENCHMARK(BM_Import45MinuteVideo)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

@@ -30,26 +30,6 @@ AudioFileReader::~AudioFileReader() = default;
 namespace
 {
 
-// Why `path` cannot be opened for reading as a plain file, or empty.
-std::string PlainFileProblem(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (!fs::exists(status))
-        return importtext::Quoted(path) + "が見つかりません。";
-    if (fs::is_directory(status))
-        return importtext::Quoted(path) + "はフォルダです。音声ファイルを指定してください。";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return importtext::Quoted(path) + "を開けません（" + std::strerror(errno) + "）。";
-    const int first = std::fgetc(file);
-    std::fclose(file);
-    if (first == EOF)
-        return importtext::Quoted(path) + "は空のファイルです。";
-    return {};
-}
-
 // True when the file begins as a container of recordings does; a file that
 // does not is no recording at all, and the library's reason would mislead.
 bool LooksLikeAudio(const std::string& path)
@@ -92,7 +72,7 @@ bool AudioFileReader::Open(const std::string& path)
 {
     m_file.reset();
     m_path = path;
-    m_error = PlainFileProblem(path);
+    m_error = importtext::PlainFileProblem(path, "音声ファイル");
     if (!m_error.empty())
         return false;
     SF_INFO info{};

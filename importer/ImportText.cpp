@@ -1,6 +1,9 @@
 #include "ImportText.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace importtext
 {
@@ -13,6 +16,25 @@ std::string Quoted(const std::string& path)
 std::string Truncated(const std::string& path)
 {
     return Quoted(path) + "は途中で切れています（ファイルの終わりが欠けています）。";
+}
+
+std::string PlainFileProblem(const std::string& path, const std::string& wanted)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status))
+        return Quoted(path) + "が見つかりません。";
+    if (fs::is_directory(status))
+        return Quoted(path) + "はフォルダです。" + wanted + "を指定してください。";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return Quoted(path) + "を開けません（" + std::strerror(errno) + "）。";
+    const int first = std::fgetc(file);
+    std::fclose(file);
+    if (first == EOF)
+        return Quoted(path) + "は空のファイルです。";
+    return {};
 }
 
 std::string CannotWrite(const std::string& path, int error)

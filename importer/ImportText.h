@@ -11,6 +11,10 @@ namespace importtext
 // 「path」
 std::string Quoted(const std::string& path);
 std::string Truncated(const std::string& path);
+// Why `path` cannot be opened for reading as a plain file (missing, a
+// folder, unreadable, empty), or empty; a folder is answered by asking for
+// `wanted` ("音声ファイル").
+std::string PlainFileProblem(const std::string& path, const std::string& wanted);
 std::string CannotWrite(const std::string& path, int error);
 std::string FolderExists(const std::string& path);
 std::string NoSpeech(const std::string& path);

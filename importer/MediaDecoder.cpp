@@ -76,22 +76,6 @@ int PollCancel(void* opaque)
     return (*cancel && (*cancel)()) ? 1 : 0;
 }
 
-// Why `path` cannot be read as a plain file, or empty.
-std::string PlainFileProblem(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (!fs::exists(status))
-        return importtext::Quoted(path) + "が見つかりません。";
-    if (fs::is_directory(status))
-        return importtext::Quoted(path) +
-               "はフォルダです。動画か音声のファイルを指定してください。";
-    if (fs::file_size(path, error) == 0)
-        return importtext::Quoted(path) + "は空のファイルです。";
-    return {};
-}
-
 // FFmpeg's own log lines would reach the terminal or the log unasked; what
 // goes wrong reaches the learner as our message instead.
 void QuietLibraries()
@@ -105,7 +89,7 @@ void QuietLibraries()
 FormatPtr OpenFormat(const std::string& path, const MediaCancel* cancel, std::string& error)
 {
     QuietLibraries();
-    error = PlainFileProblem(path);
+    error = importtext::PlainFileProblem(path, "動画か音声のファイル");
     if (!error.empty())
         return nullptr;
     AVFormatContext* raw = avformat_alloc_context();

@@ -15,10 +15,13 @@
 #include "LessonSplitter.h"
 #include "LessonWriter.h"
 #include "LevelEnvelope.h"
+#include "MediaDecoder.h"
 #include "Resampler.h"
 #include "SampleQuantizer.h"
+#include "SentenceBreaker.h"
 #include "SpectralFeatures.h"
 #include "StagingFolder.h"
+#include "SubtitleReader.h"
 #include "Transcript.h"
 #include "TranscriptAligner.h"
 
@@ -28,6 +31,75 @@ namespace
 {
 
 constexpr std::size_t kBlock = 65536;
+
+// A recording read through the one reader the door gives its name:
+// AudioFileReader or MediaDecoder.
+class RecordingReader
+{
+public:
+    bool Open(const std::string& path, const ImportRequest& request, MediaCancel cancel = {})
+    {
+        if (!UsesMediaDecoder(path)) {
+            m_file = std::make_unique<AudioFileReader>();
+            return m_file->Open(path);
+        }
+        m_media = std::make_unique<MediaDecoder>();
+        MediaDecodeOptions options;
+        options.audioLanguage = request.audioLanguage;
+        options.audioStream = request.audioStream;
+        options.cancel = std::move(cancel);
+        return m_media->Open(path, options);
+    }
+    int SampleRate() const { return m_file ? m_file->SampleRate() : m_media->SampleRate(); }
+    long long DeclaredFrames() const
+    {
+        return m_file ? m_file->DeclaredFrames() : m_media->DeclaredFrames();
+    }
+    std::size_t ReadMono(float* mono, std::size_t frames)
+    {
+        return m_file ? m_file->ReadMono(mono, frames) : m_media->ReadMono(mono, frames);
+    }
+    const std::string& Error() const { return m_file ? m_file->Error() : m_media->Error(); }
+    bool Cancelled() const { return m_media && m_media->Cancelled(); }
+    long long NonFiniteSamples() const { return m_file ? m_file->NonFiniteSamples() : 0; }
+    bool HeaderClaimsMore() const { return m_file && m_file->HeaderClaimsMore(); }
+    // Where the first sample lies on the container's clock (0 for a file
+    // libsndfile reads).
+    double StartSeconds() const { return m_media ? m_media->StartSeconds() : 0.0; }
+
+private:
+    std::unique_ptr<AudioFileReader> m_file;
+    std::unique_ptr<MediaDecoder> m_media;
+};
+
+// The sample nearest `target` starting the quietest 30 ms within `reach`
+// samples of it, inside [low, high].
+long long QuietestNear(const LevelEnvelope& envelope, long long target, long long reach,
+                       long long low, long long high)
+{
+    const std::vector<double>& levels = envelope.MeanSquares();
+    const long long frame = envelope.FrameLength();
+    const long long span = std::max(1LL, (envelope.SampleRate() * 3 / 100) / frame);
+    const long long count = static_cast<long long>(levels.size());
+    const long long first = std::max(low, target - reach) / frame;
+    const long long last = std::min({high, target + reach, count * frame}) / frame;
+    long long best = -1;
+    double bestLevel = 0.0;
+    long long bestDistance = 0;
+    for (long long f = first; f + span <= std::min(last + span, count); ++f) {
+        double level = 0.0;
+        for (long long k = f; k < f + span; ++k)
+            level += levels[static_cast<std::size_t>(k)];
+        const long long middle = f * frame + span * frame / 2;
+        const long long distance = std::llabs(middle - target);
+        if (best < 0 || level < bestLevel || (level == bestLevel && distance < bestDistance)) {
+            best = middle;
+            bestLevel = level;
+            bestDistance = distance;
+        }
+    }
+    return best < 0 ? std::clamp(target, low, high) : std::clamp(best, low, high);
+}
 
 // Maps the progress of one stage onto the whole import.
 class Stages
@@ -47,6 +119,7 @@ public:
         m_observer.Progress(m_name, m_from + (m_to - m_from) * std::clamp(fraction, 0.0, 1.0));
         return !m_observer.Cancelled();
     }
+    bool Cancelled() { return m_observer.Cancelled(); }
 
 private:
     ImportObserver& m_observer;
@@ -90,6 +163,10 @@ public:
 
 private:
     void ReadTexts();
+    void ReadSubtitles();
+    // Opens the recording through its reader, which a cancel of the import
+    // also stops.
+    void OpenReader(RecordingReader& reader);
     // Reads the whole recording, resampled, handing `block` each run of
     // samples in order, as stage `name` from `from` to `to` of the whole
     // import; returns how many samples there were. The first pass (`first`)
@@ -99,6 +176,9 @@ private:
     void Decode();
     void Consume(const std::vector<float>& samples);
     std::vector<PlannedLesson> Plan();
+    // Subtitle sentences the aligner could not place, or not find, end
+    // where their cues say, moved to the quietest moment near there.
+    void PlaceByCues(std::vector<SentencePlacement>& placements, long long total) const;
     void Write(const std::vector<PlannedLesson>& lessons);
     void Check(bool goOn)
     {
@@ -114,6 +194,12 @@ private:
     StagingFolder m_staging;
     std::vector<std::string> m_sentences;
     std::vector<std::string> m_translations;
+    // The subtitle sentences' ends, in samples, as their cues give them;
+    // empty with a transcript.
+    std::vector<long long> m_cueEnds;
+    // The text the sentences came from, for messages.
+    std::string m_scriptSource;
+    double m_startSeconds = 0.0;
     Decoded m_decoded;
     std::unique_ptr<SpectralFeatures> m_features;
     float m_framePeak = 0.0f;
@@ -124,9 +210,9 @@ ImportResult Import::Run()
 {
     try {
         {
-            AudioFileReader reader;
-            if (!reader.Open(m_request.audio))
-                throw Stop{reader.Error()};
+            RecordingReader reader;
+            OpenReader(reader);
+            m_startSeconds = reader.StartSeconds();
         }
         ReadTexts();
         std::string error;
@@ -155,11 +241,23 @@ ImportResult Import::Run()
     return m_result;
 }
 
+void Import::OpenReader(RecordingReader& reader)
+{
+    if (!reader.Open(m_request.audio, m_request, [this] { return m_stages.Cancelled(); })) {
+        if (reader.Cancelled())
+            throw Stop{};
+        throw Stop{reader.Error()};
+    }
+}
+
 void Import::ReadTexts()
 {
     std::string error;
+    m_scriptSource = m_request.transcript;
     if (m_request.transcript.empty()) {
-        m_result.notes.push_back(importtext::ScriptsEmpty());
+        ReadSubtitles();
+        if (m_sentences.empty())
+            m_result.notes.push_back(importtext::ScriptsEmpty());
         return;
     }
     Paragraphs paragraphs;
@@ -173,12 +271,52 @@ void Import::ReadTexts()
         throw Stop{error};
 }
 
+void Import::ReadSubtitles()
+{
+    const bool named = !m_request.subtitles.file.empty() || m_request.subtitles.stream >= 0 ||
+                       !m_request.translationSubtitles.file.empty() ||
+                       m_request.translationSubtitles.stream >= 0;
+    // A recording libsndfile reads has no subtitle streams: only files
+    // beside it are looked for.
+    if (!m_request.findSubtitles || (!named && !UsesMediaDecoder(m_request.audio) &&
+                                     FindSidecarSubtitles(m_request.audio).empty()))
+        return;
+    SentenceBreaker breaker(TextLanguage::English);
+    if (!breaker.Error().empty())
+        throw Stop{breaker.Error()};
+    VideoScriptRequest request;
+    request.video = m_request.audio;
+    request.script = m_request.subtitles;
+    request.translation = m_request.translationSubtitles;
+    request.split = [&breaker](const std::string& text) { return breaker.Sentences(text); };
+    request.audioStartSeconds = m_startSeconds;
+    request.cancel = [this] { return m_stages.Cancelled(); };
+    VideoScript script = ReadVideoScript(request);
+    if (m_stages.Cancelled())
+        throw Stop{};
+    if (!script.ok) {
+        if (script.noneFound && !named)
+            return;
+        throw Stop{script.error};
+    }
+    for (CueSentence& sentence : script.sentences) {
+        m_sentences.push_back(std::move(sentence.text));
+        m_translations.push_back(std::move(sentence.translation));
+        m_cueEnds.push_back(std::llround(sentence.end * kLessonRate));
+    }
+    if (script.translationSource.empty())
+        m_translations.clear();
+    m_result.notes.insert(m_result.notes.end(), script.notes.begin(), script.notes.end());
+    m_scriptSource = script.scriptSource;
+    m_result.scriptSource = script.scriptSource;
+    m_result.translationSource = script.translationSource;
+}
+
 template <typename Block>
 long long Import::Pass(const char* name, double from, double to, bool first, Block&& block)
 {
-    AudioFileReader reader;
-    if (!reader.Open(m_request.audio))
-        throw Stop{reader.Error()};
+    RecordingReader reader;
+    OpenReader(reader);
     Resampler resampler(reader.SampleRate(), kLessonRate);
     if (!resampler.Error().empty())
         throw Stop{resampler.Error()};
@@ -196,6 +334,8 @@ long long Import::Pass(const char* name, double from, double to, bool first, Blo
         read += static_cast<long long>(got);
         Check(m_stages.Report(read / declared));
     }
+    if (reader.Cancelled())
+        throw Stop{};
     if (!reader.Error().empty())
         throw Stop{reader.Error()};
     resampled.clear();
@@ -283,7 +423,7 @@ std::vector<PlannedLesson> Import::Plan()
         }
     }
     if (static_cast<double>(unplaced) > kMaxUnplacedWords * static_cast<double>(words))
-        throw Stop{importtext::TranscriptDoesNotFit(m_request.transcript, unplaced, words), true};
+        throw Stop{importtext::TranscriptDoesNotFit(m_scriptSource, unplaced, words), true};
     // Where the transcript is what is said, nearly every sentence boundary
     // falls in a pause; where it is another text, many fall in speech.
     const long long boundaries = static_cast<long long>(placements.size()) - 1;
@@ -291,12 +431,13 @@ std::vector<PlannedLesson> Import::Plan()
         std::count_if(placements.begin(), placements.end() - 1,
                       [](const SentencePlacement& placement) { return !placement.endQuiet; });
     if (inSpeech >= 2 && inSpeech * kMaxBoundariesInSpeech > boundaries)
-        throw Stop{importtext::BoundariesInSpeech(m_request.transcript, inSpeech, boundaries),
-                   true};
+        throw Stop{importtext::BoundariesInSpeech(m_scriptSource, inSpeech, boundaries), true};
     const std::string notFound =
         importtext::SentencesNotFound(m_result.sentencesNotFound, m_sentences);
     if (!notFound.empty())
         m_result.notes.push_back(notFound);
+
+    PlaceByCues(placements, total);
 
     std::vector<Passage> passages;
     long long start = 0;
@@ -311,6 +452,37 @@ std::vector<PlannedLesson> Import::Plan()
         start = placement.end;
     }
     return PlanLessons(passages, m_decoded.envelope, total);
+}
+
+void Import::PlaceByCues(std::vector<SentencePlacement>& placements, long long total) const
+{
+    if (m_cueEnds.size() != placements.size())
+        return;
+    const long long reach = std::llround(kCueEndReachSeconds * kLessonRate);
+    for (std::size_t k = 0; k + 1 < placements.size(); ++k) {
+        SentencePlacement& placement = placements[k];
+        if (placement.placed && placement.found)
+            continue;
+        const long long low = k == 0 ? 0 : placements[k - 1].end + 1;
+        const long long high = placements[k + 1].end - 1;
+        if (low >= high)
+            continue;
+        const long long end = QuietestNear(m_decoded.envelope, std::clamp(m_cueEnds[k], 0LL, total),
+                                           reach, low, high);
+        if (end == placement.end)
+            continue;
+        placement.end = end;
+        placement.placed = true;
+        // Words placed on the wrong side of the moved end are dropped.
+        std::vector<WordMark>& before = placement.words;
+        before.erase(std::remove_if(before.begin(), before.end(),
+                                    [end](const WordMark& word) { return word.sample >= end; }),
+                     before.end());
+        std::vector<WordMark>& after = placements[k + 1].words;
+        after.erase(std::remove_if(after.begin(), after.end(),
+                                   [end](const WordMark& word) { return word.sample < end; }),
+                    after.end());
+    }
 }
 
 void Import::Write(const std::vector<PlannedLesson>& lessons)
@@ -394,8 +566,8 @@ std::string DefaultOutputFolder(const std::string& audioPath)
 
 bool CanImport(const std::string& audioPath)
 {
-    AudioFileReader reader;
-    return reader.Open(audioPath);
+    RecordingReader reader;
+    return reader.Open(audioPath, ImportRequest());
 }
 
 ImportResult ImportRecording(const ImportRequest& request, ImportObserver& observer)
@@ -407,6 +579,13 @@ std::string ImportSummary(const ImportResult& result)
 {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", result.totalSeconds);
-    return std::to_string(result.lessons.size()) + " 個のレッスン（合計 " + seconds + " 秒）を" +
-           importtext::Quoted(result.folder) + "に作りました。";
+    std::string summary = std::to_string(result.lessons.size()) + " 個のレッスン（合計 " + seconds +
+                          " 秒）を" + importtext::Quoted(result.folder) + "に作りました。";
+    if (!result.scriptSource.empty())
+        summary += "台本は" + importtext::Quoted(result.scriptSource) + "の字幕から";
+    if (!result.translationSource.empty())
+        summary += "、訳は" + importtext::Quoted(result.translationSource) + "の字幕から";
+    if (!result.scriptSource.empty())
+        summary += "取りました。";
+    return summary;
 }

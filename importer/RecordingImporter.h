@@ -5,9 +5,15 @@
 
 #include "ImportObserver.h"
 #include "Transcript.h"
+#include "VideoScript.h"
 
-// Turns a recording of any format and length, with or without its
-// transcript, into a new folder of lessons:
+// Turns a recording or a video of any format and length, with or without its
+// transcript, into a new folder of lessons. Each file is read through the one
+// reader UsesMediaDecoder gives it; a video's frames are never decoded.
+// Without a transcript, a video's (or a recording's) subtitles are its script
+// when there are any (ReadVideoScript: a file beside it, a stream inside it,
+// or the ones the request names) and its Japanese subtitles the translation,
+// already paired by time:
 //   1. the transcript is cut into paragraphs and sentences, and the
 //      translation paired with it sentence by sentence; when they do not
 //      pair, the import stops before anything is written;
@@ -16,10 +22,12 @@
 //      transcript, its spectral features) is kept, so memory and temporary
 //      space stay small whatever the length. A recording without speech is
 //      refused;
-//   3. with a transcript, its sentences are placed in the recording; when
+//   3. with a transcript or subtitles, its sentences are placed in the recording; when
 //      more than a tenth of its words cannot be found there, or too many
 //      sentence boundaries fall in speech, the import stops (`misfit`); the
-//      sentences not found are listed otherwise;
+//      sentences not found are listed otherwise; a subtitle sentence the
+//      aligner cannot place ends where its cues end, moved to the quietest
+//      30 ms within half a second;
 //   4. the recording is cut into lessons (LessonSplitter);
 //   5. one gain puts the loudest lesson's peak at -1 dBFS, but never more
 //      than +20 dB, so a quiet recording's noise floor is not raised beyond
@@ -37,6 +45,17 @@ struct ImportRequest {
     std::string translation; // optional, with a transcript
     std::string output;      // empty: beside the recording, named after it
     TranslationLayout translationLayout = TranslationLayout::Paragraphs;
+    // Without a transcript: where the script and translation subtitles come
+    // from (see ReadVideoScript). A file or stream named here that cannot be
+    // read stops the import; subtitles looked for by language and not found
+    // leave the lessons without a script.
+    SubtitleChoice subtitles{{}, -1, "en"};
+    SubtitleChoice translationSubtitles{{}, -1, "ja"};
+    // False: no subtitles are looked for, and the lessons have no script.
+    bool findSubtitles = true;
+    // The audio stream of a file MediaDecoder reads (see ChooseAudioStream).
+    std::string audioLanguage = "en";
+    int audioStream = -1;
 };
 
 struct ImportedLesson {
@@ -62,6 +81,10 @@ struct ImportResult {
     std::vector<std::string> notes;
     // The sentences (1-based) the aligner could not find in the recording.
     std::vector<int> sentencesNotFound;
+    // Where a script and translation taken from subtitles came from (a
+    // file, or "VIDEO #N"); empty otherwise.
+    std::string scriptSource;
+    std::string translationSource;
 };
 
 // The rate of every imported lesson: 10 s of it fit the analysis block.
@@ -83,11 +106,17 @@ constexpr double kMaxGainDb = 20.0;
 // named after it without its extension.
 std::string DefaultOutputFolder(const std::string& audioPath);
 
-// True when the file can be read as audio by the importer.
+// True when the file can be read as audio by the importer (a video: its
+// first English, else first, audio stream).
 bool CanImport(const std::string& audioPath);
+
+// The seconds around a subtitle sentence's end in which an end the aligner
+// could not place is moved to the quietest 30 ms.
+constexpr double kCueEndReachSeconds = 0.5;
 
 ImportResult ImportRecording(const ImportRequest& request, ImportObserver& observer);
 
 // One line for the log or the terminal: how many lessons, their total time
-// and where they are.
+// and where they are, and the subtitles their script and translation came
+// from.
 std::string ImportSummary(const ImportResult& result);

@@ -16,6 +16,8 @@ Found ReadChoice(const VideoScriptRequest& request, const SubtitleChoice& choice
 {
     std::string file = choice.file;
     int stream = choice.stream;
+    if (file.empty() && stream < 0 && choice.language.empty())
+        return Found::None;
     if (file.empty() && stream < 0) {
         file = ChooseSidecar(FindSidecarSubtitles(request.video), choice.language);
         if (file.empty())
@@ -52,6 +54,7 @@ VideoScript ReadVideoScript(const VideoScriptRequest& request)
         result.error = importtext::Quoted(request.video) + "に言語 " + request.script.language +
                        " の文字の字幕が見つかりません（横に同じ名前の .srt・.vtt・.ass "
                        "もありません）。字幕ファイルか字幕ストリームを指定してください。";
+        result.noneFound = true;
         return result;
     case Found::Read:
         break;

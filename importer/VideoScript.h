@@ -16,7 +16,7 @@
 struct SubtitleChoice {
     std::string file;     // a .srt, .vtt, .ass or .ssa file
     int stream = -1;      // a stream number of the video
-    std::string language; // used when neither is given
+    std::string language; // used when neither is given; empty: none wanted
 };
 
 struct VideoScriptRequest {
@@ -33,6 +33,9 @@ struct VideoScriptRequest {
 struct VideoScript {
     bool ok = false;
     std::string error; // why there is no script
+    // No subtitles were named and none were found by language (then `error`
+    // says so): the video has no script rather than a bad one.
+    bool noneFound = false;
     std::vector<CueSentence> sentences;
     // Where each came from, for the log: a file's path or "VIDEO #N"; the
     // translation's is empty when there is none.

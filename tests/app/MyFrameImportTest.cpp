@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include <wx/dnd.h>
@@ -130,4 +133,55 @@ TEST_F(ImportCommand, ClosingTheWindowStopsTheImport)
     other->Destroy();
     PumpEvents(200);
     EXPECT_EQ(Names(), before);
+}
+
+// A dropped video with English and Japanese subtitles beside it: the streams
+// and files are offered, and the ones taken by default become the lessons'
+// script and translation.
+TEST_F(ImportCommand, ADroppedVideoOffersItsSubtitlesThenImports)
+{
+    const spoken::Talk talk = spoken::MakeTalk({"Where is the station?", "It is over there."},
+                                               {0.4, 0.6, 0.4}, "en-us", 150, 10.0);
+    ASSERT_FALSE(talk.audio.samples.empty()) << "espeak-ng did not speak";
+    ASSERT_TRUE(spoken::WriteWav(PathOf("show.wav"), talk.audio));
+    ASSERT_TRUE(spoken::MakeVideo(PathOf("show.wav"), {},
+                                  talk.audio.samples.size() / double(talk.audio.sampleRate),
+                                  PathOf("show.mp4")));
+    const auto srt = [&](const std::string& path, const std::vector<std::string>& lines) {
+        std::ofstream out(path);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            char stamp[64];
+            const auto ms = [](double t) { return static_cast<int>(t * 1000 + 0.5); };
+            const int from = ms(talk.sentences[i].start);
+            const int to = ms(talk.sentences[i].end);
+            std::snprintf(stamp, sizeof stamp, "00:00:%02d,%03d --> 00:00:%02d,%03d", from / 1000,
+                          from % 1000, to / 1000, to % 1000);
+            out << i + 1 << "\n" << stamp << "\n" << lines[i] << "\n\n";
+        }
+    };
+    srt(PathOf("show.en.srt"), {"Where is the station?", "(sighs) It is over there."});
+    srt(PathOf("show.ja.srt"), {"駅はどこですか？", "あそこです。"});
+
+    ModalDialogRecorder dialogs(wxID_OK); // the subtitles offered
+    auto* target = dynamic_cast<wxFileDropTarget*>(m_frame->m_panel->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    wxArrayString files;
+    files.Add(wxString::FromUTF8(PathOf("show.mp4").c_str()));
+    EXPECT_TRUE(target->OnDropFiles(10, 10, files));
+    const wxString folder = wxString::FromUTF8(PathOf("show").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_lessonFolder == folder; }, 60000))
+        << testing::PrintToString(LogTexts(*m_frame));
+    ASSERT_EQ(dialogs.m_shown.size(), 1u);
+    EXPECT_EQ(dialogs.m_shown[0].title, U8("字幕の選択"));
+    EXPECT_TRUE(Logged(U8("show.ja.srt」の字幕から取りました。")))
+        << testing::PrintToString(LogTexts(*m_frame));
+    std::string scripts;
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf("show")))
+        if (entry.path().extension() == ".ScrTrn") {
+            std::ifstream in(entry.path());
+            scripts += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    EXPECT_NE(scripts.find("Where is the station?\n駅はどこですか？"), std::string::npos)
+        << scripts;
+    EXPECT_NE(scripts.find("It is over there.\nあそこです。"), std::string::npos) << scripts;
 }

@@ -165,27 +165,7 @@ protected:
                             "-metadata:s:s:1",
                             "language=jpn",
                             f / "talk.mp4"}));
-        // A picture subtitle (PGS) made by hand: two display sets, empty.
-        std::string sup;
-        for (const int pts : {90000, 180000}) {
-            const unsigned char header[] = {'P',
-                                            'G',
-                                            0,
-                                            static_cast<unsigned char>(pts >> 16),
-                                            static_cast<unsigned char>(pts >> 8),
-                                            static_cast<unsigned char>(pts),
-                                            0,
-                                            0,
-                                            0,
-                                            0};
-            const unsigned char pcs[] = {0x16, 0, 11, 0, 64, 0, 32, 0x10, 0, 0, 0x80, 0, 0, 0};
-            const unsigned char end[] = {0x80, 0, 0};
-            sup += std::string(reinterpret_cast<const char*>(header), sizeof header) +
-                   std::string(reinterpret_cast<const char*>(pcs), sizeof pcs) +
-                   std::string(reinterpret_cast<const char*>(header), sizeof header) +
-                   std::string(reinterpret_cast<const char*>(end), sizeof end);
-        }
-        WriteText(f / "picture.sup", sup);
+        ASSERT_TRUE(spoken::WritePictureSubtitles(f / "picture.sup"));
         // Japanese audio first, English second; subrip, ASS and picture subtitles.
         ASSERT_TRUE(Ffmpeg({"-i",
                             f / "talk.wav",

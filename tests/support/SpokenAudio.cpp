@@ -217,6 +217,56 @@ bool WriteCutCopy(const std::string& from, const std::string& to)
     return static_cast<bool>(out);
 }
 
+bool MakeVideo(const std::string& sound, const std::vector<std::string>& subtitles, double seconds,
+               const std::string& to, const std::vector<std::string>& options)
+{
+    std::vector<std::string> arguments = {
+        "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
+        "-y",     "-f",           "lavfi",     "-i",    "color=c=navy:s=64x48:r=5"};
+    std::vector<std::string> maps = {"-map", "0:v"};
+    int input = 1;
+    if (!sound.empty()) {
+        arguments.insert(arguments.end(), {"-i", sound});
+        maps.insert(maps.end(), {"-map", std::to_string(input++) + ":a"});
+    }
+    for (const std::string& file : subtitles) {
+        arguments.insert(arguments.end(), {"-i", file});
+        maps.insert(maps.end(), {"-map", std::to_string(input++)});
+    }
+    arguments.insert(arguments.end(), maps.begin(), maps.end());
+    arguments.insert(arguments.end(), {"-t", std::to_string(seconds), "-c:v", "libx264", "-c:a",
+                                       "aac", "-c:s", "mov_text"});
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(to);
+    return Run(arguments);
+}
+
+bool WritePictureSubtitles(const std::string& path)
+{
+    std::string sup;
+    for (const int pts : {90000, 180000}) {
+        const unsigned char header[] = {'P',
+                                        'G',
+                                        0,
+                                        static_cast<unsigned char>(pts >> 16),
+                                        static_cast<unsigned char>(pts >> 8),
+                                        static_cast<unsigned char>(pts),
+                                        0,
+                                        0,
+                                        0,
+                                        0};
+        const unsigned char pcs[] = {0x16, 0, 11, 0, 64, 0, 32, 0x10, 0, 0, 0x80, 0, 0, 0};
+        const unsigned char end[] = {0x80, 0, 0};
+        sup += std::string(reinterpret_cast<const char*>(header), sizeof header) +
+               std::string(reinterpret_cast<const char*>(pcs), sizeof pcs) +
+               std::string(reinterpret_cast<const char*>(header), sizeof header) +
+               std::string(reinterpret_cast<const char*>(end), sizeof end);
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << sup;
+    return static_cast<bool>(out.flush());
+}
+
 bool Convert(const std::string& from, const std::string& to,
              const std::vector<std::string>& options)
 {

@@ -53,6 +53,17 @@ Talk MakeTalk(const std::vector<std::string>& sentences, const std::vector<doubl
 bool Convert(const std::string& from, const std::string& to,
              const std::vector<std::string>& options = {});
 
+// Makes a video with ffmpeg: a small still picture (H.264) with `sound` as
+// its AAC audio (none when empty) and each of `subtitles` as a mov_text
+// stream, `seconds` long; `options` come last before `to` (later codec
+// options override these, "-metadata:s:s:0 language=eng" names languages).
+bool MakeVideo(const std::string& sound, const std::vector<std::string>& subtitles, double seconds,
+               const std::string& to, const std::vector<std::string>& options = {});
+
+// Writes a picture subtitle file (PGS, two empty display sets at 1 s and
+// 2 s), made by hand.
+bool WritePictureSubtitles(const std::string& path);
+
 // Writes the first half of a file and a little more, as a download that
 // stopped would leave it. (Half alone would end an MP3 file of constant bit
 // rate right after a frame: a whole, shorter file.)

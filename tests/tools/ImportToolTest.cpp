@@ -36,9 +36,10 @@ class ImportTool : public testing::Test
 protected:
     void SetUp() override
     {
-        const spoken::Talk talk = spoken::MakeTalk(
+        m_talk = spoken::MakeTalk(
             {"We met at the station.", "It was raining hard.", "Nobody had an umbrella."},
             {0.4, 0.7, 0.6, 0.4}, "en-us", 150, 20.0);
+        const spoken::Talk& talk = m_talk;
         ASSERT_FALSE(talk.audio.samples.empty()) << "espeak-ng did not speak";
         m_seconds = talk.audio.samples.size() / double(talk.audio.sampleRate);
         ASSERT_TRUE(spoken::WriteWav(m_folder / "talk.wav", talk.audio));
@@ -48,6 +49,7 @@ protected:
     }
 
     double m_seconds = 0.0;
+    spoken::Talk m_talk;
     TempFolder m_folder{"quillaby-import-tool"};
     TempFolder m_logs{"quillaby-import-logs"};
 };
@@ -64,6 +66,11 @@ TEST_F(ImportTool, BadUsageExitsWith2)
         {m_folder / "talk.wav", "--translation", m_folder / "talk.txt"},
         {m_folder / "talk.wav", "--out", "a", "--out", "b"},
         {m_folder / "talk.wav", "--transcript", m_folder / "talk.txt", "--translation-lines"},
+        {m_folder / "talk.mp4", "--subtitles", "a.srt", "--subtitle-stream", "2"},
+        {m_folder / "talk.mp4", "--translation-stream", "3", "--translation-language", "ja"},
+        {m_folder / "talk.mp4", "--subtitle-stream", "two"},
+        {m_folder / "talk.mp4", "--transcript", m_folder / "talk.txt", "--subtitles", "a.srt"},
+        {"--list", m_folder / "talk.mp4", "--out", "a"},
     };
     for (const auto& arguments : cases) {
         const ToolRun run = RunTool(arguments, m_logs);
@@ -284,4 +291,66 @@ TEST_F(ImportTool, NeedsNoMoreDiskThanTheLessonsAndLeavesNothingOnAFullOne)
             EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
         }
     }
+}
+
+// A video with an English subtitle stream inside and Japanese subtitles
+// beside it: --list shows both, and the import takes them as script and
+// translation.
+TEST_F(ImportTool, ListsAVideosSubtitlesAndImportsThem)
+{
+    const std::vector<std::string> english = {"We met at the station. It was", "raining hard.",
+                                              "Nobody had an umbrella."};
+    const std::vector<std::string> japanese = {"駅で会った。", "雨が強く降っていた。",
+                                               "誰も傘を持っていなかった。"};
+    const auto srt = [this](const std::vector<std::string>& lines, const std::string& path) {
+        std::ofstream out(path);
+        const auto& spans = m_talk.sentences;
+        // The first cue runs into the second sentence.
+        const double cut = spans[1].start + 0.4 * (spans[1].end - spans[1].start);
+        const double times[][2] = {
+            {spans[0].start, cut}, {cut, spans[1].end}, {spans[2].start, spans[2].end}};
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            char stamp[80];
+            const auto ms = [](double t) { return static_cast<int>(t * 1000 + 0.5); };
+            std::snprintf(stamp, sizeof stamp, "00:00:%02d,%03d --> 00:00:%02d,%03d",
+                          ms(times[i][0]) / 1000, ms(times[i][0]) % 1000, ms(times[i][1]) / 1000,
+                          ms(times[i][1]) % 1000);
+            out << i + 1 << "\n" << stamp << "\n" << lines[i] << "\n\n";
+        }
+    };
+    srt(english, m_folder / "english.srt");
+    srt({japanese[0], japanese[1], japanese[2]}, m_folder / "talk.ja.srt");
+    ASSERT_TRUE(spoken::MakeVideo(m_folder / "talk.wav", {m_folder / "english.srt"}, m_seconds,
+                                  m_folder / "talk.mp4", {"-metadata:s:s:0", "language=eng"}));
+
+    const ToolRun list = RunTool({"--list", m_folder / "talk.mp4"}, m_logs);
+    ASSERT_EQ(list.status, 0) << list.errors;
+    EXPECT_NE(list.out.find("#1 音声 aac 言語"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("#2 字幕 mov_text 言語 eng"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("talk.ja.srt 言語 ja"), std::string::npos) << list.out;
+
+    const std::string out = m_folder / "lessons";
+    const ToolRun run = RunTool({m_folder / "talk.mp4", "--out", out}, m_logs);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.out.find("台本は「" + std::string(m_folder / "talk.mp4") +
+                           " #2」の字幕から、訳は「" + std::string(m_folder / "talk.ja.srt") +
+                           "」の字幕から取りました。"),
+              std::string::npos)
+        << run.out;
+    std::string scripts;
+    for (const char* stem : {"001", "002", "003"}) {
+        std::ifstream in(out + "/" + stem + ".ScrTrn");
+        scripts += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::string sentence = k == 0   ? "We met at the station."
+                                     : k == 1 ? "It was raining hard."
+                                              : "Nobody had an umbrella.";
+        EXPECT_NE(scripts.find(sentence + "\n" + japanese[k] + "\n"), std::string::npos) << scripts;
+    }
+
+    const ToolRun pictures = RunTool(
+        {m_folder / "talk.mp4", "--subtitle-stream", "0", "--out", m_folder / "none"}, m_logs);
+    EXPECT_EQ(pictures.status, 1);
+    EXPECT_NE(pictures.errors.find("#0"), std::string::npos) << pictures.errors;
 }
