@@ -10,6 +10,7 @@
 #include <wx/timer.h>
 
 #include "AnalysisRun.h"
+#include "CommandLine.h"
 #include "CurrentLesson.h"
 #include "GradingSession.h"
 #include "HistoryRecorder.h"
@@ -250,6 +251,10 @@ public:
     // that lesson; when either is gone, logs why and leaves the start state.
     // A frame that is not restored starts with the defaults.
     void RestoreLastSession();
+    // Opens what the command line named: nothing brings back the last
+    // session; a folder opens as the folder command opens it; a lesson opens
+    // its folder at that lesson; any other file starts its import.
+    void OpenAtStart(const CommandLine::StartTarget& target);
 
     // ------------------------------------------------------------------
     // Graded dictation (MyFrameGrading.cpp).

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <wx/choice.h>
+#include <wx/dir.h>
 #include <wx/dirdlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -16,6 +17,7 @@
 #include "DictationCheck.h"
 #include "LessonFolder.h"
 #include "LessonText.h"
+#include "WxText.h"
 
 namespace
 {
@@ -32,6 +34,12 @@ void ReplaceText(wxTextCtrl* control, const wxString& text)
 {
     control->Clear();
     control->ChangeValue(text);
+}
+
+bool IsReadableFolder(const wxString& folder)
+{
+    const wxLogNull quiet;
+    return wxDir::Exists(folder) && wxDir(folder).IsOpened();
 }
 
 } // namespace
@@ -56,6 +64,12 @@ void MyFrame::OpenLessonFolder(const wxString& folder)
 {
     if (RefuseWhileLoading())
         return;
+    // A folder that cannot be read leaves the current one, and the one kept
+    // for the next start, as they are.
+    if (!IsReadableFolder(folder)) {
+        wxLogMessage(U8("フォルダ %s を開けません。"), folder);
+        return;
+    }
     OpenListedFolder(folder, LessonFolder(folder).ListLessons(), 0);
 }
 

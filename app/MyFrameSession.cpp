@@ -81,6 +81,31 @@ void MyFrame::RestoreLastSession()
     OpenListedFolder(folder, lessons, index);
 }
 
+void MyFrame::OpenAtStart(const CommandLine::StartTarget& target)
+{
+    using Kind = CommandLine::StartTarget::Kind;
+    switch (target.kind) {
+    case Kind::Nothing:
+        RestoreLastSession();
+        return;
+    case Kind::Folder:
+        OpenLessonFolder(target.folder);
+        return;
+    case Kind::Lesson: {
+        if (RefuseWhileLoading())
+            return;
+        const wxArrayString lessons = LessonFolder(target.folder).ListLessons();
+        const int index = IndexOfLessonNamed(lessons, target.lesson);
+        OpenListedFolder(target.folder, lessons, index < 0 ? 0 : index);
+        return;
+    }
+    case Kind::Import:
+        // Once the window is up: the import asks its questions in dialogs.
+        CallAfter([this, file = target.file] { ImportRecordingFile(file); });
+        return;
+    }
+}
+
 void MyFrame::WriteSessionSettings()
 {
     if (!m_lessonFolder.empty()) {

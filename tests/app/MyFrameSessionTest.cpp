@@ -15,6 +15,7 @@
 #include <wx/weakref.h>
 
 #include "CommandIds.h"
+#include "CommandLine.h"
 #include "FrameTestSupport.h"
 #include "GuiTest.h"
 #include "LessonFiles.h"
@@ -151,6 +152,39 @@ TEST_F(MyFrameSession, AFolderGivenAtStartIsKeptAndNothingElseIsOpened)
     MyFrame& frame = StartWithoutFolder();
     EXPECT_EQ(frame.m_lessonFolder, second.Folder());
     EXPECT_EQ(frame.m_lessonIndex, 0);
+}
+
+// `quillaby some.mp3` (nothing there) opens nothing
+// and the next start still comes back to the last lesson; a lesson's file
+// opens its folder at that lesson.
+TEST_F(MyFrameSession, AnArgumentThatFailsIsNotRememberedAndALessonFileOpensAtIt)
+{
+    const LessonFiles files;
+    AddLessons(files);
+    LeaveAtLessonThree(files);
+    const wxString missing = files.Path("some.mp3");
+    m_frame = MyApp::StartMainFrame();
+    m_frame->OpenAtStart(CommandLine::TargetOf(missing));
+    PumpEvents(50);
+    EXPECT_TRUE(IsStartState(*m_frame));
+    const std::vector<wxString> log = LogTexts(*m_frame);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].Contains(missing)) << log[0];
+    Quit();
+    StartWithoutFolder();
+    EXPECT_EQ(m_frame->m_lessonFolder, files.Folder());
+    EXPECT_EQ(m_frame->m_waveNameCtrl->GetValue(), "a3.wav");
+    Quit();
+
+    for (const char* file : {"a4.wav", "a4.ScrTrn"}) {
+        m_frame = MyApp::StartMainFrame();
+        m_frame->OpenAtStart(CommandLine::TargetOf(files.Path(file)));
+        PumpEvents(50);
+        EXPECT_EQ(m_frame->m_lessonFolder, files.Folder()) << file;
+        EXPECT_EQ(m_frame->m_waveNameCtrl->GetValue(), "a4.wav") << file;
+        EXPECT_EQ(m_frame->m_memopostext->GetValue(), "4 / 5") << file;
+        Quit();
+    }
 }
 
 TEST_F(MyFrameSession, AVanishedFolderOrLessonLeavesTheStartStateWithOneLine)
