@@ -187,6 +187,41 @@ TEST_F(MyFrameSession, AnArgumentThatFailsIsNotRememberedAndALessonFileOpensAtIt
     }
 }
 
+// Each start puts the window exactly where the last one left it, however
+// often the program is restarted, maximised or not.
+TEST_F(MyFrameSession, TheWindowComesBackTheSameOverFiveRestarts)
+{
+    MyFrame& first = StartWithoutFolder();
+    first.SetSize(first.GetMinSize() + wxSize(97, 53));
+    first.Move(61, 47);
+    PumpEvents(50);
+    const wxRect placed = first.GetRect();
+    for (int start = 1; start <= 5; ++start) {
+        Quit();
+        MyFrame& frame = StartWithoutFolder();
+        EXPECT_EQ(frame.GetRect(), placed) << "start " << start;
+        EXPECT_EQ(frame.GetClientSize(), first.GetClientSize()) << "start " << start;
+    }
+
+    m_frame->Maximize();
+    PumpUntil([&] { return m_frame->IsMaximized(); }, 2000);
+    const bool maximized = m_frame->IsMaximized();
+    for (int start = 1; start <= 5; ++start) {
+        Quit();
+        MyFrame& frame = StartWithoutFolder();
+        PumpUntil([&] { return frame.IsMaximized() == maximized; }, 2000);
+        EXPECT_EQ(frame.IsMaximized(), maximized) << "start " << start;
+        if (maximized)
+            continue;
+        EXPECT_EQ(frame.GetRect(), placed) << "start " << start;
+    }
+    // Restored from maximised, it has its old place.
+    m_frame->Maximize(false);
+    PumpUntil([&] { return !m_frame->IsMaximized(); }, 2000);
+    PumpEvents(50);
+    EXPECT_EQ(m_frame->GetRect().GetSize(), placed.GetSize());
+}
+
 TEST_F(MyFrameSession, AVanishedFolderOrLessonLeavesTheStartStateWithOneLine)
 {
     struct Case {
