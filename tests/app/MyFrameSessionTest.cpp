@@ -192,15 +192,20 @@ TEST_F(MyFrameSession, AnArgumentThatFailsIsNotRememberedAndALessonFileOpensAtIt
 TEST_F(MyFrameSession, TheWindowComesBackTheSameOverFiveRestarts)
 {
     MyFrame& first = StartWithoutFolder();
+    PumpEvents(100); // a window manager has placed it
     first.SetSize(first.GetMinSize() + wxSize(97, 53));
     first.Move(61, 47);
-    PumpEvents(50);
+    const wxRect asked(61, 47, first.GetSize().x, first.GetSize().y);
+    PumpUntil([&] { return first.GetRect() == asked; }, 2000);
     const wxRect placed = first.GetRect();
+    EXPECT_EQ(placed, asked);
+    const wxSize inner = first.GetClientSize();
     for (int start = 1; start <= 5; ++start) {
         Quit();
         MyFrame& frame = StartWithoutFolder();
+        PumpUntil([&] { return frame.GetRect() == placed; }, 2000);
         EXPECT_EQ(frame.GetRect(), placed) << "start " << start;
-        EXPECT_EQ(frame.GetClientSize(), first.GetClientSize()) << "start " << start;
+        EXPECT_EQ(frame.GetClientSize(), inner) << "start " << start;
     }
 
     m_frame->Maximize();
@@ -213,6 +218,7 @@ TEST_F(MyFrameSession, TheWindowComesBackTheSameOverFiveRestarts)
         EXPECT_EQ(frame.IsMaximized(), maximized) << "start " << start;
         if (maximized)
             continue;
+        PumpUntil([&] { return frame.GetRect() == placed; }, 2000);
         EXPECT_EQ(frame.GetRect(), placed) << "start " << start;
     }
     // Restored from maximised, it has its old place.
