@@ -252,9 +252,12 @@ public:
     // A frame that is not restored starts with the defaults.
     void RestoreLastSession();
     // Opens what the command line named: nothing brings back the last
-    // session; a folder opens as the folder command opens it; a lesson opens
-    // its folder at that lesson; any other file starts its import.
+    // session (or, when there was none, the example lessons); a folder opens as the folder command
+    // opens it; a lesson opens its folder at that lesson; any other file starts its import.
     void OpenAtStart(const CommandLine::StartTarget& target);
+    // The start when no folder was ever opened: the learner's copy of the
+    // example lessons (made now, the first time), and where lessons come from.
+    void OpenExamplesAtFirstStart();
 
     // ------------------------------------------------------------------
     // Graded dictation (MyFrameGrading.cpp).

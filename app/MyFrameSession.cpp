@@ -7,6 +7,8 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "ExampleLessons.h"
+#include "InstallPaths.h"
 #include "LessonFolder.h"
 #include "SettingsFile.h"
 #include "WxText.h"
@@ -102,12 +104,35 @@ void MyFrame::RestoreLastSession()
     OpenListedFolder(folder, lessons, index);
 }
 
+void MyFrame::OpenExamplesAtFirstStart()
+{
+    ApplySavedWindowSettings();
+    const ExampleCopy copy = CopyExampleLessons(InstallPaths::ForThisProgram().ExampleLessons(),
+                                                SettingsFile::DataFolder());
+    const wxString ownLessons =
+        U8("自分の録音や動画は「ファイル」>「取り込み…」でレッスンにできます。"
+           "レッスンのフォルダは「フォルダ」(Alt+R) で開きます。");
+    if (copy.folder.empty()) {
+        wxLogMessage("%s", copy.problem);
+        wxLogMessage("%s", ownLessons);
+        return;
+    }
+    wxLogMessage(copy.made ? U8("例のレッスンを %s にコピーしました。ここで練習できます。")
+                           : U8("例のレッスンは %s にあります。"),
+                 copy.folder);
+    wxLogMessage("%s", ownLessons);
+    OpenLessonFolder(copy.folder);
+}
+
 void MyFrame::OpenAtStart(const CommandLine::StartTarget& target)
 {
     using Kind = CommandLine::StartTarget::Kind;
     switch (target.kind) {
     case Kind::Nothing:
-        RestoreLastSession();
+        if (m_settings->ReadString(kFolderKey, wxString()).empty())
+            OpenExamplesAtFirstStart();
+        else
+            RestoreLastSession();
         return;
     case Kind::Folder:
         OpenLessonFolder(target.folder);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
+#include <wx/dir.h>
 #include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -226,6 +227,47 @@ TEST_F(MyFrameSession, TheWindowComesBackTheSameOverFiveRestarts)
     PumpUntil([&] { return !m_frame->IsMaximized(); }, 2000);
     PumpEvents(50);
     EXPECT_EQ(m_frame->GetRect().GetSize(), placed.GetSize());
+}
+
+// The first start opens the learner's own copy of the examples, where
+// practising (passing a lesson) works; the copy is made once and kept.
+TEST_F(MyFrameSession, TheFirstStartOpensACopyOfTheExamplesMadeOnce)
+{
+    const wxString examples = SettingsFile::DataFolder() + "/examples";
+    wxFileName::Rmdir(examples, wxPATH_RMDIR_RECURSIVE);
+    m_frame = MyApp::StartMainFrame();
+    m_frame->OpenAtStart({});
+    PumpEvents(50);
+    EXPECT_EQ(m_frame->m_lessonFolder, examples);
+    EXPECT_EQ(m_frame->m_waveNameCtrl->GetValue(), "lesson1.wav");
+    const std::vector<wxString> log = LogTexts(*m_frame);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_TRUE(log[0].Contains(examples)) << log[0];
+    EXPECT_TRUE(log[1].Contains(U8("取り込み…"))) << log[1];
+    wxCommandEvent none;
+    m_frame->OnPassed(none);
+    EXPECT_TRUE(wxFileExists(examples + "/passed/lesson1.ScrTrn"));
+    EXPECT_EQ(m_frame->m_waveNameCtrl->GetValue(), "lesson2.wav");
+    Quit();
+
+    // The next start comes back to the copy; a first start again (no
+    // settings) opens it as it is.
+    StartWithoutFolder();
+    EXPECT_EQ(m_frame->m_lessonFolder, examples);
+    EXPECT_EQ(m_frame->m_waveNameCtrl->GetValue(), "lesson2.wav");
+    Quit();
+    SetUp();
+    m_frame = MyApp::StartMainFrame();
+    m_frame->OpenAtStart({});
+    PumpEvents(50);
+    EXPECT_EQ(m_frame->m_lessonFolder, examples);
+    EXPECT_TRUE(wxFileExists(examples + "/passed/lesson1.ScrTrn"));
+    EXPECT_FALSE(wxFileExists(examples + "/lesson1.ScrTrn"));
+    EXPECT_EQ(m_frame->m_waveNameCtrl->GetValue(), "lesson2.wav");
+    // No partial copy left beside it.
+    wxDir data(SettingsFile::DataFolder());
+    wxString partial;
+    EXPECT_FALSE(data.GetFirst(&partial, ".examples-*", wxDIR_DIRS | wxDIR_HIDDEN)) << partial;
 }
 
 TEST_F(MyFrameSession, AVanishedFolderOrLessonLeavesTheStartStateWithOneLine)
