@@ -18,6 +18,7 @@
 #include "CommandIds.h"
 #include "ImportRun.h"
 #include "LboxLogger.h"
+#include "MenuKeys.h"
 #include "MenuTable.h"
 #include "ProgramInfo.h"
 #include "SettingsFile.h"
@@ -104,6 +105,12 @@ MyFrame::MyFrame(const wxString& title)
     CallAfter([this] { RefitControls(); });
 
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnCloseWindow, this);
+    // The menus' keys reach their commands whatever input method the text
+    // boxes use.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& key) {
+        if (!SendMenuAccelerator(*this, key))
+            key.Skip();
+    });
     for (wxChoice* choice : {m_seqOrRandChoice, m_hearingOrDictChoice})
         choice->Bind(wxEVT_CHOICE, &MyFrame::OnChoiceChanged, this);
 }
