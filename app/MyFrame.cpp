@@ -113,6 +113,20 @@ MyFrame::MyFrame(const wxString& title)
     });
     for (wxChoice* choice : {m_seqOrRandChoice, m_hearingOrDictChoice})
         choice->Bind(wxEVT_CHOICE, &MyFrame::OnChoiceChanged, this);
+    // After a button's command the keys typed next go to the dictation box
+    // again (unless the command has put the focus somewhere of its own).
+    m_panel->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+        event.Skip();
+        CallAfter([this] {
+            if (!dynamic_cast<wxButton*>(wxWindow::FindFocus()))
+                return;
+            // Back where the learner left off, without taking the text as a
+            // selection the next key would replace.
+            const long at = m_decttext->GetInsertionPoint();
+            m_decttext->SetFocus();
+            m_decttext->SetSelection(at, at);
+        });
+    });
 }
 
 // The sizes given to the buttons and choices are the least they take; GTK's
