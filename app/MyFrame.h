@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,6 +107,12 @@ public:
     std::unique_ptr<wxTimer> m_refreshTimerStreamPlay;
     std::unique_ptr<wxTimer> m_refreshTimer;
     std::unique_ptr<CSound> m_sound;
+    // Closes the device once a sound played without the cursor (an attempt,
+    // the range then the attempt) has ended, as the end of playback does.
+    std::unique_ptr<wxTimer> m_soundEndWatch;
+    uint64_t m_soundEndSerial = 0;
+    void CloseSoundWhenEnded();
+    void OnSoundEndWatch(wxTimerEvent& event);
 
     // The most characters the dictation box takes. Each key typed into a
     // single-line control costs time in proportion to its length (about
