@@ -16,10 +16,12 @@ const wxCmdLineEntryDesc kOptions[] = {
     // GTK takes this one before the program sees it; listed so that the
     // early check does not refuse it.
     {wxCMD_LINE_OPTION, nullptr, "display", "X display", wxCMD_LINE_VAL_STRING, wxCMD_LINE_HIDDEN},
-    {wxCMD_LINE_PARAM, nullptr, nullptr, "FOLDER", wxCMD_LINE_VAL_STRING,
+    {wxCMD_LINE_PARAM, nullptr, nullptr, "FOLDER|FILE", wxCMD_LINE_VAL_STRING,
      wxCMD_LINE_PARAM_OPTIONAL},
     {wxCMD_LINE_USAGE_TEXT, nullptr, nullptr,
-     "FOLDER, a folder of lessons, opens at start as if chosen with the folder command.",
+     "FOLDER, a folder of lessons, opens at start as if chosen with the folder command.\n"
+     "A lesson's .wav or .ScrTrn file opens its folder at that lesson; any other\n"
+     "file (a recording or a video) is imported into a new lesson folder.",
      wxCMD_LINE_VAL_NONE, 0},
     wxCMD_LINE_DESC_END,
 };
@@ -41,6 +43,14 @@ private:
     wxMessageOutput* m_previous;
     wxString m_text;
 };
+
+// `argument` as a folder, made absolute.
+wxString AbsoluteFolder(const wxString& argument)
+{
+    wxFileName folder = wxFileName::DirName(argument);
+    folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
+    return folder.GetPath();
+}
 
 } // namespace
 
@@ -80,9 +90,37 @@ CommandLine::EarlyAnswer CommandLine::AnswerEarly(int argc, char** argv)
 
 wxString CommandLine::Folder(const wxCmdLineParser& parser)
 {
-    if (parser.GetParamCount() == 0)
-        return wxString();
-    wxFileName folder = wxFileName::DirName(parser.GetParam(0));
-    folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
-    return folder.GetPath();
+    return parser.GetParamCount() == 0 ? wxString() : AbsoluteFolder(parser.GetParam(0));
+}
+
+CommandLine::StartTarget CommandLine::TargetOf(const wxString& argument)
+{
+    StartTarget target;
+    if (argument.empty())
+        return target;
+    wxFileName name(argument);
+    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
+    if (!name.FileExists()) {
+        // A folder, or a name that is nothing yet: the folder command says so.
+        target.kind = StartTarget::Kind::Folder;
+        target.folder = AbsoluteFolder(argument);
+        return target;
+    }
+    const wxString extension = name.GetExt().Lower();
+    wxFileName script(name);
+    script.SetExt("ScrTrn");
+    if (extension == "scrtrn" || (extension == "wav" && script.FileExists())) {
+        target.kind = StartTarget::Kind::Lesson;
+        target.folder = name.GetPath();
+        target.lesson = name.GetName();
+        return target;
+    }
+    target.kind = StartTarget::Kind::Import;
+    target.file = name.GetFullPath();
+    return target;
+}
+
+CommandLine::StartTarget CommandLine::Target(const wxCmdLineParser& parser)
+{
+    return parser.GetParamCount() == 0 ? StartTarget() : TargetOf(parser.GetParam(0));
 }

@@ -33,7 +33,7 @@ void MyApp::OnInitCmdLine(wxCmdLineParser& parser)
 
 bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser)
 {
-    m_startFolder = CommandLine::Folder(parser);
+    m_start = CommandLine::Target(parser);
     return true;
 }
 
@@ -50,14 +50,7 @@ bool MyApp::OnInit()
     // Numbers keep the decimal point whatever the language writes.
     std::setlocale(LC_NUMERIC, "C");
 
-    MyFrame* frame = StartMainFrame();
-    // No folder given: the last session comes back, when there is one.
-    if (m_startFolder.empty()) {
-        frame->RestoreLastSession();
-        return true;
-    }
-    // A folder on the command line opens as if chosen in the folder dialog.
-    frame->OpenLessonFolder(m_startFolder);
+    StartMainFrame()->OpenAtStart(m_start);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include "CommandLine.h"
+
 class MyFrame;
 
 class MyApp : public wxApp
@@ -27,8 +29,8 @@ public:
     wxCriticalSection m_analysisLock;
 
 private:
-    // The lesson folder named on the command line, absolute, or empty.
-    wxString m_startFolder;
+    // What the command line asks to open.
+    CommandLine::StartTarget m_start;
     // The user's language for wx's own dialogs and buttons.
     std::unique_ptr<wxLocale> m_locale;
 };

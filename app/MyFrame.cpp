@@ -18,6 +18,7 @@
 #include "CommandIds.h"
 #include "ImportRun.h"
 #include "LboxLogger.h"
+#include "MenuKeys.h"
 #include "MenuTable.h"
 #include "ProgramInfo.h"
 #include "SettingsFile.h"
@@ -105,8 +106,28 @@ MyFrame::MyFrame(const wxString& title)
     CallAfter([this] { RefitControls(); });
 
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnCloseWindow, this);
+    // The menus' keys reach their commands whatever input method the text
+    // boxes use.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& key) {
+        if (!SendMenuAccelerator(*this, key))
+            key.Skip();
+    });
     for (wxChoice* choice : {m_seqOrRandChoice, m_hearingOrDictChoice})
         choice->Bind(wxEVT_CHOICE, &MyFrame::OnChoiceChanged, this);
+    // After a button's command the keys typed next go to the dictation box
+    // again (unless the command has put the focus somewhere of its own).
+    m_panel->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+        event.Skip();
+        CallAfter([this] {
+            if (!dynamic_cast<wxButton*>(wxWindow::FindFocus()))
+                return;
+            // Back where the learner left off, without taking the text as a
+            // selection the next key would replace.
+            const long at = m_decttext->GetInsertionPoint();
+            m_decttext->SetFocus();
+            m_decttext->SetSelection(at, at);
+        });
+    });
 }
 
 // The sizes given to the buttons and choices are the least they take; GTK's
@@ -151,8 +172,8 @@ const ButtonTip kButtonTips[] = {
     {ID_PREV_LESSON_BUTTON, ID_PREV_LESSON_MENU, "前の課題"},
     {ID_PASSED_BUTTON, ID_PASSED_MENU, "合格 (passed フォルダへ移す)"},
     {ID_NEXT_LESSON_BUTTON, ID_NEXT_LESSON_MENU, "次の課題"},
-    {ID_SEARCH_BACKWARD_BUTTON, 0, "名前に検索語を含む課題を前へ探す"},
-    {ID_SEARCH_FORWARD_BUTTON, 0, "名前に検索語を含む課題を次へ探す"},
+    {ID_SEARCH_BACKWARD_BUTTON, 0, "スクリプトか訳に検索語を含む課題を前へ探す（大文字と小文字は区別しない）"},
+    {ID_SEARCH_FORWARD_BUTTON, 0, "スクリプトか訳に検索語を含む課題を次へ探す（大文字と小文字は区別しない）"},
     {ID_CHECK_DICTATION_BUTTON, ID_CHECK_DICTATION_MENU, "書き取りの確認"},
     {ID_GRADE_BUTTON, ID_GRADE_MENU, "書き取りの採点"},
     {ID_SHOW_SCRIPT_BUTTON, ID_SHOW_SCRIPT_MENU, "スクリプトの表示"},

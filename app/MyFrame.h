@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <wx/timer.h>
 
 #include "AnalysisRun.h"
+#include "CommandLine.h"
 #include "CurrentLesson.h"
 #include "GradingSession.h"
 #include "HistoryRecorder.h"
@@ -117,6 +119,12 @@ public:
     std::unique_ptr<wxTimer> m_refreshTimerStreamPlay;
     std::unique_ptr<wxTimer> m_refreshTimer;
     std::unique_ptr<CSound> m_sound;
+    // Closes the device once a sound played without the cursor (an attempt,
+    // the range then the attempt) has ended, as the end of playback does.
+    std::unique_ptr<wxTimer> m_soundEndWatch;
+    uint64_t m_soundEndSerial = 0;
+    void CloseSoundWhenEnded();
+    void OnSoundEndWatch(wxTimerEvent& event);
 
     // The most characters the dictation box takes. Each key typed into a
     // single-line control costs time in proportion to its length (about
@@ -270,6 +278,13 @@ public:
     // that lesson; when either is gone, logs why and leaves the start state.
     // A frame that is not restored starts with the defaults.
     void RestoreLastSession();
+    // Opens what the command line named: nothing brings back the last
+    // session (or, when there was none, the example lessons); a folder opens as the folder command
+    // opens it; a lesson opens its folder at that lesson; any other file starts its import.
+    void OpenAtStart(const CommandLine::StartTarget& target);
+    // The start when no folder was ever opened: the learner's copy of the
+    // example lessons (made now, the first time), and where lessons come from.
+    void OpenExamplesAtFirstStart();
 
     // ------------------------------------------------------------------
     // Graded dictation (MyFrameGrading.cpp).

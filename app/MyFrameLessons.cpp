@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <wx/choice.h>
+#include <wx/dir.h>
 #include <wx/dirdlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -54,6 +55,12 @@ void ReplaceText(wxTextCtrl* control, const wxString& text)
     control->ChangeValue(text);
 }
 
+bool IsReadableFolder(const wxString& folder)
+{
+    const wxLogNull quiet;
+    return wxDir::Exists(folder) && wxDir(folder).IsOpened();
+}
+
 } // namespace
 
 // --- choosing the folder ---
@@ -76,6 +83,12 @@ void MyFrame::OpenLessonFolder(const wxString& folder)
 {
     if (RefuseWhileLoading())
         return;
+    // A folder that cannot be read leaves the current one, and the one kept
+    // for the next start, as they are.
+    if (!IsReadableFolder(folder)) {
+        wxLogMessage(U8("フォルダ %s を開けません。"), folder);
+        return;
+    }
     ListFolderThen(folder, [this, folder](const wxArrayString& lessons) {
         // A recording may have started loading while the folder was listed.
         if (!RefuseWhileLoading())

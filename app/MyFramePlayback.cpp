@@ -239,3 +239,24 @@ void MyFrame::RunPlaybackAnalysis()
     m_canvasPanel->DrawSpectrum(m_workPara->m_restoredDb.data(), frameSize / 2, bins.low, bins.high,
                                 m_wavePara->m_dbLow, m_wavePara->m_dbHigh);
 }
+
+void MyFrame::CloseSoundWhenEnded()
+{
+    if (!m_soundEndWatch) {
+        m_soundEndWatch = std::make_unique<wxTimer>(this);
+        Bind(wxEVT_TIMER, &MyFrame::OnSoundEndWatch, this, m_soundEndWatch->GetId());
+    }
+    m_soundEndSerial = AudioDevice::Instance().Serial();
+    m_soundEndWatch->Start(100);
+}
+
+void MyFrame::OnSoundEndWatch(wxTimerEvent&)
+{
+    AudioDevice& device = AudioDevice::Instance();
+    if (device.Serial() == m_soundEndSerial && !device.SoundFinished())
+        return;
+    m_soundEndWatch->Stop();
+    // A sound started since then has its own end; this one is over.
+    if (device.Serial() == m_soundEndSerial)
+        CSound::Stop();
+}

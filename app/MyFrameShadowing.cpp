@@ -358,8 +358,8 @@ void MyFrame::PlayShadowingSound(bool withModel)
     const std::vector<uint8_t> image =
         BuildWaveImage(sound.data(), static_cast<int>(sound.size()), state.session.LastRate(), 16);
     m_sound = std::make_unique<CSound>();
-    if (m_sound->Create(image.size(), image.data()))
-        m_sound->Play();
+    if (m_sound->Create(image.size(), image.data()) && m_sound->Play())
+        CloseSoundWhenEnded();
 }
 
 void MyFrame::OnPlayAttempt(wxCommandEvent&)

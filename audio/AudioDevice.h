@@ -58,6 +58,8 @@ public:
     // Counts the sounds started; a caller keeps the value after its Play to
     // know whether the device still plays its sound.
     uint64_t Serial() const { return m_serial; }
+    // Whether the device is open (from Play until Stop).
+    bool IsOpen() const { return m_device != 0; }
     // Frames of the current sound the device has played so far (handed over
     // and no longer held in SDL's buffer).
     int64_t PlayedFrames() const;

@@ -7,7 +7,9 @@
 #include <wx/filename.h>
 
 #include "CommandLine.h"
+#include "LessonFiles.h"
 #include "ProgramInfo.h"
+#include "WxText.h"
 
 namespace
 {
@@ -82,6 +84,52 @@ TEST(CommandLine, FolderIsMadeAbsoluteAndEmptyWhenNoneIsGiven)
     CommandLine::Describe(empty);
     ASSERT_EQ(empty.Parse(false), 0);
     EXPECT_TRUE(CommandLine::Folder(empty).empty());
+}
+
+// The argument is told apart by what is on the disk: a lesson's two files
+// open the lesson, any other file is imported, anything else is a folder.
+TEST(CommandLine, TargetTellsLessonsRecordingsAndFoldersApart)
+{
+    using Kind = CommandLine::StartTarget::Kind;
+    const LessonFiles files;
+    files.AddUtf8Lesson("talk.one", "script", U8("訳"));
+    files.Write("loose.wav", TinyWave());
+    files.Write("clip.MP4", "not checked here");
+    wxMkdir(files.Path("sub"));
+    files.Write("sub/lonely.ScrTrn", "script\ntranslation\n");
+    const struct {
+        wxString argument;
+        Kind kind;
+        wxString folder;
+        wxString lesson;
+        wxString file;
+    } cases[] = {
+        {"", Kind::Nothing, "", "", ""},
+        {files.Path("talk.one.wav"), Kind::Lesson, files.Folder(), "talk.one", ""},
+        {files.Path("talk.one.ScrTrn"), Kind::Lesson, files.Folder(), "talk.one", ""},
+        {files.Path("sub/lonely.ScrTrn"), Kind::Lesson, files.Path("sub"), "lonely", ""},
+        // A recording that is not a lesson's.
+        {files.Path("loose.wav"), Kind::Import, "", "", files.Path("loose.wav")},
+        {files.Path("clip.MP4"), Kind::Import, "", "", files.Path("clip.MP4")},
+        {files.Path("sub/../clip.MP4"), Kind::Import, "", "", files.Path("clip.MP4")},
+        {files.Folder(), Kind::Folder, files.Folder(), "", ""},
+        // Nothing there: the folder command reports it.
+        {files.Path("some.mp3"), Kind::Folder, files.Path("some.mp3"), "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument.ToStdString());
+        const CommandLine::StartTarget target = CommandLine::TargetOf(c.argument);
+        EXPECT_EQ(target.kind, c.kind);
+        EXPECT_EQ(target.folder, c.folder);
+        EXPECT_EQ(target.lesson, c.lesson);
+        EXPECT_EQ(target.file, c.file);
+    }
+    // Relative to the working folder.
+    const wxString before = wxFileName::GetCwd();
+    wxSetWorkingDirectory(files.Folder());
+    const CommandLine::StartTarget relative = CommandLine::TargetOf("loose.wav");
+    wxSetWorkingDirectory(before);
+    EXPECT_EQ(relative.file, files.Path("loose.wav"));
 }
 
 } // namespace

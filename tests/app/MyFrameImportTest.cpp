@@ -9,6 +9,7 @@
 #include <wx/panel.h>
 #include <wx/progdlg.h>
 
+#include "CommandLine.h"
 #include "FrameTestSupport.h"
 #include "ImportRun.h"
 #include "RecordingFixture.h"
@@ -97,6 +98,19 @@ TEST_F(ImportCommand, ADroppedFileAsksForItsTranscriptThenImports)
     wxArrayString files;
     files.Add(wxString::FromUTF8(PathOf("talk.wav").c_str()));
     EXPECT_TRUE(target->OnDropFiles(10, 10, files));
+    const wxString folder = wxString::FromUTF8(PathOf("talk").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_lessonFolder == folder; }, 30000))
+        << testing::PrintToString(LogTexts(*m_frame));
+    ASSERT_EQ(dialogs.m_shown.size(), 1u);
+    EXPECT_TRUE(dialogs.m_shown[0].message.Contains(U8("スクリプト")));
+}
+
+// `quillaby talk.wav` (or the desktop file's %f) for a recording that is not
+// a lesson's: the same questions and import as a drop.
+TEST_F(ImportCommand, ARecordingOnTheCommandLineIsImported)
+{
+    ModalDialogRecorder dialogs(wxID_CANCEL);
+    m_frame->OpenAtStart(CommandLine::TargetOf(wxString::FromUTF8(PathOf("talk.wav").c_str())));
     const wxString folder = wxString::FromUTF8(PathOf("talk").c_str());
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_lessonFolder == folder; }, 30000))
         << testing::PrintToString(LogTexts(*m_frame));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
+#include <wx/dir.h>
 #include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -15,6 +16,7 @@
 #include <wx/weakref.h>
 
 #include "CommandIds.h"
+#include "CommandLine.h"
 #include "FrameTestSupport.h"
 #include "GuiTest.h"
 #include "LessonFiles.h"
@@ -151,6 +153,121 @@ TEST_F(MyFrameSession, AFolderGivenAtStartIsKeptAndNothingElseIsOpened)
     MyFrame& frame = StartWithoutFolder();
     EXPECT_EQ(frame.m_lessonFolder, second.Folder());
     EXPECT_EQ(frame.m_lessonIndex, 0);
+}
+
+// `quillaby some.mp3` (nothing there) opens nothing
+// and the next start still comes back to the last lesson; a lesson's file
+// opens its folder at that lesson.
+TEST_F(MyFrameSession, AnArgumentThatFailsIsNotRememberedAndALessonFileOpensAtIt)
+{
+    const LessonFiles files;
+    AddLessons(files);
+    LeaveAtLessonThree(files);
+    const wxString missing = files.Path("some.mp3");
+    m_frame = MyApp::StartMainFrame();
+    m_frame->OpenAtStart(CommandLine::TargetOf(missing));
+    PumpEvents(50);
+    EXPECT_TRUE(IsStartState(*m_frame));
+    const std::vector<wxString> log = LogTexts(*m_frame);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].Contains(missing)) << log[0];
+    Quit();
+    StartWithoutFolder();
+    EXPECT_EQ(m_frame->m_lessonFolder, files.Folder());
+    EXPECT_EQ(m_frame->m_waveNameCtrl->GetValue(), "a3.wav");
+    Quit();
+
+    for (const char* file : {"a4.wav", "a4.ScrTrn"}) {
+        m_frame = MyApp::StartMainFrame();
+        m_frame->OpenAtStart(CommandLine::TargetOf(files.Path(file)));
+        PumpEvents(50);
+        EXPECT_EQ(m_frame->m_lessonFolder, files.Folder()) << file;
+        EXPECT_EQ(m_frame->m_waveNameCtrl->GetValue(), "a4.wav") << file;
+        EXPECT_EQ(m_frame->m_memopostext->GetValue(), "4 / 5") << file;
+        Quit();
+    }
+}
+
+// Each start puts the window exactly where the last one left it, however
+// often the program is restarted, maximised or not.
+TEST_F(MyFrameSession, TheWindowComesBackTheSameOverFiveRestarts)
+{
+    MyFrame& first = StartWithoutFolder();
+    PumpEvents(100); // a window manager has placed it
+    first.SetSize(first.GetMinSize() + wxSize(97, 53));
+    first.Move(61, 47);
+    const wxRect asked(61, 47, first.GetSize().x, first.GetSize().y);
+    PumpUntil([&] { return first.GetRect() == asked; }, 2000);
+    const wxRect placed = first.GetRect();
+    EXPECT_EQ(placed, asked);
+    const wxSize inner = first.GetClientSize();
+    for (int start = 1; start <= 5; ++start) {
+        Quit();
+        MyFrame& frame = StartWithoutFolder();
+        PumpUntil([&] { return frame.GetRect() == placed; }, 2000);
+        EXPECT_EQ(frame.GetRect(), placed) << "start " << start;
+        EXPECT_EQ(frame.GetClientSize(), inner) << "start " << start;
+    }
+
+    m_frame->Maximize();
+    PumpUntil([&] { return m_frame->IsMaximized(); }, 2000);
+    const bool maximized = m_frame->IsMaximized();
+    for (int start = 1; start <= 5; ++start) {
+        Quit();
+        MyFrame& frame = StartWithoutFolder();
+        PumpUntil([&] { return frame.IsMaximized() == maximized; }, 2000);
+        EXPECT_EQ(frame.IsMaximized(), maximized) << "start " << start;
+        if (maximized)
+            continue;
+        PumpUntil([&] { return frame.GetRect() == placed; }, 2000);
+        EXPECT_EQ(frame.GetRect(), placed) << "start " << start;
+    }
+    // Restored from maximised, it has its old place.
+    m_frame->Maximize(false);
+    PumpUntil([&] { return !m_frame->IsMaximized(); }, 2000);
+    PumpEvents(50);
+    EXPECT_EQ(m_frame->GetRect().GetSize(), placed.GetSize());
+}
+
+// The first start opens the learner's own copy of the examples, where
+// practising (passing a lesson) works; the copy is made once and kept.
+TEST_F(MyFrameSession, TheFirstStartOpensACopyOfTheExamplesMadeOnce)
+{
+    const wxString examples = SettingsFile::DataFolder() + "/examples";
+    wxFileName::Rmdir(examples, wxPATH_RMDIR_RECURSIVE);
+    m_frame = MyApp::StartMainFrame();
+    m_frame->OpenAtStart({});
+    PumpEvents(50);
+    EXPECT_EQ(m_frame->m_lessonFolder, examples);
+    EXPECT_EQ(m_frame->m_waveNameCtrl->GetValue(), "lesson1.wav");
+    const std::vector<wxString> log = LogTexts(*m_frame);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_TRUE(log[0].Contains(examples)) << log[0];
+    EXPECT_TRUE(log[1].Contains(U8("取り込み…"))) << log[1];
+    wxCommandEvent none;
+    m_frame->OnPassed(none);
+    EXPECT_TRUE(wxFileExists(examples + "/passed/lesson1.ScrTrn"));
+    EXPECT_EQ(m_frame->m_waveNameCtrl->GetValue(), "lesson2.wav");
+    Quit();
+
+    // The next start comes back to the copy; a first start again (no
+    // settings) opens it as it is.
+    StartWithoutFolder();
+    EXPECT_EQ(m_frame->m_lessonFolder, examples);
+    EXPECT_EQ(m_frame->m_waveNameCtrl->GetValue(), "lesson2.wav");
+    Quit();
+    SetUp();
+    m_frame = MyApp::StartMainFrame();
+    m_frame->OpenAtStart({});
+    PumpEvents(50);
+    EXPECT_EQ(m_frame->m_lessonFolder, examples);
+    EXPECT_TRUE(wxFileExists(examples + "/passed/lesson1.ScrTrn"));
+    EXPECT_FALSE(wxFileExists(examples + "/lesson1.ScrTrn"));
+    EXPECT_EQ(m_frame->m_waveNameCtrl->GetValue(), "lesson2.wav");
+    // No partial copy left beside it.
+    wxDir data(SettingsFile::DataFolder());
+    wxString partial;
+    EXPECT_FALSE(data.GetFirst(&partial, ".examples-*", wxDIR_DIRS | wxDIR_HIDDEN)) << partial;
 }
 
 TEST_F(MyFrameSession, AVanishedFolderOrLessonLeavesTheStartStateWithOneLine)

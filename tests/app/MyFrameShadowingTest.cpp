@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 
+#include "AudioDevice.h"
 #include "CSound.h"
 #include "CommandIds.h"
 #include "DeviceOutput.h"
@@ -196,6 +197,10 @@ TEST_F(FrameShadowing, RecordingKeepsWhatTheDeviceGaveComparesDrawsAndRecords)
     EXPECT_EQ(m_frame->m_sound->Image().size(), 44 + 2 * (range + gap + attempt.samples.size()));
     Send(ID_PLAY_ATTEMPT);
     EXPECT_EQ(m_frame->m_sound->Image().size(), 44 + 2 * attempt.samples.size());
+    // Once it has been heard the device is closed, as after plain playback.
+    const AudioDevice& device = AudioDevice::Instance();
+    EXPECT_TRUE(PumpUntil([&] { return device.SoundFinished(); }, 20000));
+    EXPECT_TRUE(PumpUntil([&] { return !device.IsOpen(); }, 1000));
 }
 
 TEST_F(FrameShadowing, ShadowingPlaysTheRangeWhileRecording)

@@ -9,6 +9,7 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "CommandIds.h"
@@ -177,4 +178,26 @@ TEST_F(MyFrameWindow, AResizeRedrawsBothCanvasesAtTheNewSizeOnceSettled)
     EXPECT_NE(PixelAt(spectrum, w - 3, h / 2), *wxWHITE);
     EXPECT_EQ(PixelAt(spectrum, w - 3, h / 2), PixelAt(spectrum, 2, h / 2)); // the plot's frame
     EXPECT_EQ(PixelAt(spectrum, w - 3, h - 3), PixelAt(spectrum, 2, h - 3));
+}
+
+// A click on a button leaves the keys to the dictation box, so the learner
+// types on without reaching for the mouse again.
+TEST_F(MyFrameWindow, AfterAButtonTheKeysGoToTheDictationBox)
+{
+    frame->Raise();
+    wxUIActionSimulator input;
+    wxString typed;
+    for (const int id : {ID_GRADE_BUTTON, ID_PLAY_BUTTON, ID_NEXT_LESSON_BUTTON}) {
+        wxWindow* button = Control(id);
+        ASSERT_NE(button, nullptr) << id;
+        input.MouseMove(button->GetScreenRect().GetPosition() + wxPoint(8, 8));
+        input.MouseClick();
+        PumpEvents(50);
+        PumpUntil([&] { return wxWindow::FindFocus() == frame->m_decttext; }, 2000);
+        EXPECT_EQ(wxWindow::FindFocus(), frame->m_decttext) << id;
+        input.Text("ab");
+        typed += "ab";
+        PumpUntil([&] { return frame->m_decttext->GetValue() == typed; }, 2000);
+        EXPECT_EQ(frame->m_decttext->GetValue(), typed) << id;
+    }
 }
