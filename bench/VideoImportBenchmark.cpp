@@ -83,10 +83,12 @@ void WriteSubtitles(const fs::path& english, const fs::path& japanese, double lo
             const double middle = at + cut * perCharacter;
             const double end = at + sentence.size() * perCharacter;
             const auto ms = [](double t) { return static_cast<int>(t * 1000); };
-            en << ++cue << "\n"
+            const int first = ++cue;
+            const int second = ++cue;
+            en << first << "\n"
                << SrtTime(ms(at)) << " --> " << SrtTime(ms(middle)) << "\n"
                << sentence.substr(0, cut) << "\n\n"
-               << ++cue << "\n"
+               << second << "\n"
                << SrtTime(ms(middle)) << " --> " << SrtTime(ms(end)) << "\n"
                << sentence.substr(cut + 1) << "\n\n";
             ja << ++translation << "\n"
