@@ -11,13 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include "RecordingImporter.h"
-
-extern char** environ;
+#include "SpokenAudio.h"
 
 namespace fs = std::filesystem;
 
@@ -25,19 +22,6 @@ namespace
 {
 
 const fs::path kData = QUILLABY_BENCH_DATA;
-
-bool Run(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Sentences of 6 to 14 words from a small vocabulary, the same every time:
 // about 30 minutes when spoken at 150 words a minute.
@@ -76,9 +60,9 @@ bool Prepare(fs::path& mp3, fs::path& transcript)
     const fs::path wav = kData / "talk-30min.wav";
     std::ofstream(transcript) << Text();
     const bool made =
-        Run({"espeak-ng", "-v", "en-us", "-s", "150", "-f", transcript.string(), "-w",
-             wav.string()}) &&
-        Run({"sox", wav.string(), "-r", "44100", "-c", "2", (kData / "part.mp3").string()});
+        spoken::Run({"espeak-ng", "-v", "en-us", "-s", "150", "-f", transcript.string(), "-w",
+                     wav.string()}) &&
+        spoken::Run({"sox", wav.string(), "-r", "44100", "-c", "2", (kData / "part.mp3").string()});
     std::error_code ignored;
     fs::remove(wav, ignored);
     if (made)

@@ -15,17 +15,14 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include "AudioFileReader.h"
 #include "CueSentences.h"
 #include "MediaDecoder.h"
 #include "RecordingImporter.h"
+#include "SpokenAudio.h"
 #include "SubtitleReader.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -35,19 +32,6 @@ namespace
 const fs::path kData = QUILLABY_BENCH_DATA;
 constexpr int kMinutes = 45;
 constexpr int kLessonRate = 44100;
-
-bool Run(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::string SrtTime(int ms)
 {
@@ -116,62 +100,63 @@ bool Prepare(fs::path& video)
                    "about the history of music. We travel to the city.\n";
     }
     const fs::path part = kData / "part.mp4";
-    if (!Run({"espeak-ng", "-v", "en-us", "-s", "150", "-f", text.string(), "-w", wav.string()}))
+    if (!spoken::Run(
+            {"espeak-ng", "-v", "en-us", "-s", "150", "-f", text.string(), "-w", wav.string()}))
         return false;
     AudioFileReader speech;
     if (!speech.Open(wav.string()))
         return false;
     WriteSubtitles(english, japanese,
                    static_cast<double>(speech.DeclaredFrames()) / speech.SampleRate());
-    const bool made = Run({"ffmpeg",
-                           "-hide_banner",
-                           "-loglevel",
-                           "error",
-                           "-nostdin",
-                           "-y",
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           "color=c=navy:s=640x360:r=25",
-                           "-stream_loop",
-                           "-1",
-                           "-i",
-                           wav.string(),
-                           "-i",
-                           english.string(),
-                           "-i",
-                           japanese.string(),
-                           "-map",
-                           "0:v",
-                           "-map",
-                           "1:a",
-                           "-map",
-                           "2",
-                           "-map",
-                           "3",
-                           "-t",
-                           std::to_string(kMinutes * 60),
-                           "-c:v",
-                           "libx264",
-                           "-preset",
-                           "ultrafast",
-                           "-tune",
-                           "stillimage",
-                           "-c:a",
-                           "aac",
-                           "-ar",
-                           "48000",
-                           "-ac",
-                           "2",
-                           "-b:a",
-                           "128k",
-                           "-c:s",
-                           "mov_text",
-                           "-metadata:s:s:0",
-                           "language=eng",
-                           "-metadata:s:s:1",
-                           "language=jpn",
-                           part.string()});
+    const bool made = spoken::Run({"ffmpeg",
+                                   "-hide_banner",
+                                   "-loglevel",
+                                   "error",
+                                   "-nostdin",
+                                   "-y",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "color=c=navy:s=640x360:r=25",
+                                   "-stream_loop",
+                                   "-1",
+                                   "-i",
+                                   wav.string(),
+                                   "-i",
+                                   english.string(),
+                                   "-i",
+                                   japanese.string(),
+                                   "-map",
+                                   "0:v",
+                                   "-map",
+                                   "1:a",
+                                   "-map",
+                                   "2",
+                                   "-map",
+                                   "3",
+                                   "-t",
+                                   std::to_string(kMinutes * 60),
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "ultrafast",
+                                   "-tune",
+                                   "stillimage",
+                                   "-c:a",
+                                   "aac",
+                                   "-ar",
+                                   "48000",
+                                   "-ac",
+                                   "2",
+                                   "-b:a",
+                                   "128k",
+                                   "-c:s",
+                                   "mov_text",
+                                   "-metadata:s:s:0",
+                                   "language=eng",
+                                   "-metadata:s:s:1",
+                                   "language=jpn",
+                                   part.string()});
     std::error_code ignored;
     fs::remove(wav, ignored);
     if (made)

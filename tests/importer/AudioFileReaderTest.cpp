@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "DecodedSamples.h"
 #include "SpokenAudio.h"
 #include "TempFolder.h"
 
@@ -21,23 +22,6 @@ spoken::Audio Tone(double hz, int rate, double seconds, double amplitude)
         audio.samples.push_back(
             static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / rate))));
     return audio;
-}
-
-std::vector<float> ReadAll(AudioFileReader& reader)
-{
-    std::vector<float> all;
-    std::vector<float> block(1000);
-    while (const std::size_t n = reader.ReadMono(block.data(), block.size()))
-        all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
-    return all;
-}
-
-double Rms(const std::vector<float>& samples)
-{
-    double sum = 0.0;
-    for (float s : samples)
-        sum += double(s) * s;
-    return std::sqrt(sum / std::max<std::size_t>(1, samples.size()));
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes)
@@ -96,7 +80,7 @@ TEST(AudioFileReader, ReadsEveryFormatMixedToOneChannel)
         ASSERT_TRUE(reader.Open(folder / c.file)) << reader.Error();
         EXPECT_EQ(reader.SampleRate(), c.rate);
         EXPECT_EQ(reader.Channels(), c.channels);
-        const std::vector<float> read = ReadAll(reader);
+        const std::vector<float> read = ReadAll(reader, 1000);
         EXPECT_TRUE(reader.Error().empty()) << reader.Error();
         const std::vector<float>& expected = c.stereo ? mix : mono;
         if (c.lossless) {
@@ -136,7 +120,7 @@ TEST(AudioFileReader, SaysWhyAFileCannotBeRead)
         AudioFileReader reader;
         bool failed = !reader.Open(folder / c.file);
         if (!failed) {
-            ReadAll(reader);
+            ReadAll(reader, 1000);
             failed = !reader.Error().empty();
         }
         ASSERT_TRUE(failed);
@@ -149,7 +133,7 @@ TEST(AudioFileReader, SaysWhyAFileCannotBeRead)
     for (const char* whole : {"tone.mp3", "silent.wav"}) {
         AudioFileReader reader;
         ASSERT_TRUE(reader.Open(folder / whole)) << reader.Error();
-        ReadAll(reader);
+        ReadAll(reader, 1000);
         EXPECT_TRUE(reader.Error().empty()) << whole << ": " << reader.Error();
     }
 }
@@ -194,7 +178,7 @@ TEST(AudioFileReader, NonFiniteFloatSamplesReadAsSilence)
 
     AudioFileReader reader;
     ASSERT_TRUE(reader.Open(folder / "odd.wav")) << reader.Error();
-    const std::vector<float> read = ReadAll(reader);
+    const std::vector<float> read = ReadAll(reader, 1000);
     EXPECT_TRUE(reader.Error().empty()) << reader.Error();
     const std::vector<float> expected = {0.375f, 0.0f, 0.0f, 0.0f, 0.0f, 1e30f, -0.375f};
     EXPECT_EQ(read, expected);

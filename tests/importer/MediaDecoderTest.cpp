@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "CueSentences.h"
+#include "DecodedSamples.h"
 #include "SpokenAudio.h"
 #include "SubtitleReader.h"
 #include "TempFolder.h"
@@ -50,23 +51,6 @@ bool Ffmpeg(std::vector<std::string> arguments, bool picture = true)
             command.push_back(a);
     command.insert(command.end(), arguments.begin(), arguments.end());
     return spoken::Run(command);
-}
-
-std::vector<float> ReadAll(MediaDecoder& decoder)
-{
-    std::vector<float> all;
-    std::vector<float> block(4096);
-    while (const std::size_t n = decoder.ReadMono(block.data(), block.size()))
-        all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
-    return all;
-}
-
-double Rms(const std::vector<float>& samples)
-{
-    double sum = 0.0;
-    for (float s : samples)
-        sum += double(s) * s;
-    return std::sqrt(sum / std::max<std::size_t>(1, samples.size()));
 }
 
 // How late `decoded` is against `source` (seconds, within +-0.1 s), by
