@@ -26,6 +26,7 @@
 #include "HistoryStore.h"
 #include "MenuTable.h"
 #include "SettingsFile.h"
+#include "ShadowingContours.h"
 #include "ShadowingSession.h"
 #include "ShadowingWorker.h"
 #include "WaveImage.h"
@@ -72,13 +73,8 @@ struct ShadowingState {
     // to it and not yet back.
     std::unique_ptr<ShadowingWorker> worker = std::make_unique<ShadowingWorker>();
     int finishing = 0;
-    // The last attempt's contour over the display's frames, and the recording
-    // it belongs to.
-    std::vector<double> contour;
-    // The model's contour from the same tracker, on the same frames.
-    std::vector<double> modelContour;
-    wxString contourPath;
-    bool showContour = true;
+    // The last attempt's and the model's contours over the display's frames.
+    ShadowingContours contours;
     bool meaningsShown = false;
 };
 
@@ -294,23 +290,18 @@ void MyFrame::ShowAttemptScores(const VoiceAnalysis& model, const ShadowScores& 
 void MyFrame::ShowOwnContour(const VoiceAnalysis& model, const ShadowScores& scores,
                              const wxString& wavePath, int rangeStart)
 {
-    ShadowingState& state = *m_shadowing;
+    ShadowingContours& contours = m_shadowing->contours;
     // The display belongs to another recording now.
     if (wavePath != m_wavePath || !m_recordingReady || IsAnalysisRunning())
         return;
-    const int frames = m_workPara->Frames();
-    const int hop = m_workPara->Hop();
-    if (frames < 1 || hop < 1)
+    const ShadowingContours::Grid grid{m_workPara->Frames(), m_workPara->Hop(),
+                                       m_workPara->FrameSize()};
+    if (!contours.Place(model, scores.ownPitchOnModel, rangeStart, grid, wavePath.utf8_string()))
         return;
-    state.contour = ContourOnFrames(model, scores.ownPitchOnModel, rangeStart, frames, hop,
-                                    m_workPara->FrameSize());
-    state.modelContour =
-        ContourOnFrames(model, model.pitchHz, rangeStart, frames, hop, m_workPara->FrameSize());
-    state.contourPath = wavePath;
     // The canvas gets the new arrays at once, shown or not: it must never keep
     // the ones just freed, and draws them with the next overlay.
     DrawContours();
-    if (state.showContour &&
+    if (contours.Shown() &&
         (m_canvasPanel->m_displayMode != 2 || m_canvasPanel->m_pitchTrack == nullptr))
         wxLogMessage(
             "%s", U8("自分の声の高さは、時間-周波数表示を計算するとその上に重ねて表示されます。"));
@@ -374,20 +365,17 @@ void MyFrame::OnPlayModelThenAttempt(wxCommandEvent&)
 
 void MyFrame::OnShowOwnContour(wxCommandEvent& event)
 {
-    ShadowingState& state = *m_shadowing;
-    state.showContour = event.IsChecked();
-    if (state.contour.empty() || state.contourPath != m_wavePath)
+    ShadowingContours& contours = m_shadowing->contours;
+    contours.SetShown(event.IsChecked());
+    if (!contours.BelongTo(m_wavePath.utf8_string()))
         return;
     DrawContours();
 }
 
 void MyFrame::DrawContours()
 {
-    const ShadowingState& state = *m_shadowing;
-    const bool shown = state.showContour;
-    m_canvasPanel->DrawModelContour(shown ? state.modelContour.data() : nullptr,
-                                    static_cast<int>(state.modelContour.size()));
-    m_canvasPanel->DrawOwnContour(shown ? state.contour.data() : nullptr,
-                                  static_cast<int>(state.contour.size()));
+    const ShadowingContours& contours = m_shadowing->contours;
+    m_canvasPanel->DrawModelContour(contours.Model(), contours.ModelFrames());
+    m_canvasPanel->DrawOwnContour(contours.Own(), contours.OwnFrames());
     m_canvasPanel->Update();
 }
