@@ -43,8 +43,10 @@ class CWorkMemory;
 class LboxLogger;
 class SettingsFile;
 class myCanvasPanel;
+struct Attempt;
 struct ImportRequest;
 struct ImportResult;
+struct LessonRecord;
 struct ShadowingState;
 struct ShadowScores;
 struct ReviewState;
@@ -92,6 +94,16 @@ struct ReviewStateDeleter {
 //                         status bar, and lessons out to Anki
 class MyFrame : public wxFrame, public UnusedListenerOperations
 {
+    // The feature units whose fields the named members below stand for; they
+    // come first so that they exist before those names are bound to them.
+    //
+    // The lesson folder and its current lesson (folder, list, index, paths,
+    // texts).
+    CurrentLesson m_lesson;
+    // The last play command's playback: its program, the ticker's bookkeeping
+    // and the sound on the device.
+    PlaybackSession m_playback;
+
 public:
     explicit MyFrame(const wxString& title);
     ~MyFrame() override;
@@ -119,18 +131,6 @@ public:
     std::unique_ptr<wxTimer> m_refreshTimerStreamPlay;
     std::unique_ptr<wxTimer> m_refreshTimer;
     std::unique_ptr<CSound> m_sound;
-    // Closes the device once a sound played without the cursor (an attempt,
-    // the range then the attempt) has ended, as the end of playback does.
-    std::unique_ptr<wxTimer> m_soundEndWatch;
-    uint64_t m_soundEndSerial = 0;
-    void CloseSoundWhenEnded();
-    void OnSoundEndWatch(wxTimerEvent& event);
-
-    // The most characters the dictation box takes. Each key typed into a
-    // single-line control costs time in proportion to its length (about
-    // 30 ms at this length, 100 ms at 64 K characters), so a longer box
-    // would let typing fall behind the keys; no dictation comes near it.
-    static constexpr unsigned long kDictationMaxLength = 16 * 1024;
 
     // ------------------------------------------------------------------
     // Frame commands (MyFrameCommands.cpp).
@@ -139,7 +139,6 @@ public:
     void OnDevPage(wxCommandEvent& event);
     void OnRedraw(wxCommandEvent& event);
     void OnStartAnalysis(wxCommandEvent& event);
-    wxString AboutText() const;
 
     // ------------------------------------------------------------------
     // Lessons: the folder, the current lesson, the script line and the
@@ -154,24 +153,11 @@ public:
     void OnShowScript(wxCommandEvent& event);
     void OnShowTranslation(wxCommandEvent& event);
     void OnHideScript(wxCommandEvent& event);
-    // What choosing `folder` in the folder dialog does (also the command-line folder).
-    void OpenLessonFolder(const wxString& folder);
     // Makes listed lesson `index` current and loads its recording; false when
     // there is no such lesson or a recording is being read.
     bool SelectLesson(int index);
-    // True while a folder is being listed; its lessons come when it ends.
-    bool IsListingFolder() const { return m_listing != nullptr; }
-    // Makes the lesson of the folder with this file name (no extension)
-    // current and plays it; logs and returns false when there is none
-    // (MyFrameGrading.cpp).
-    bool OpenLessonNamed(const wxString& name);
-    // Plays the lesson just made current: now, or once its recording has
-    // been read (MyFrameRecording.cpp).
-    void PlayNewLesson();
 
-    // The lesson folder and its current lesson. The members after it are its
-    // fields under the names the commands know them by.
-    CurrentLesson m_lesson;
+    // The current lesson's fields under the names the commands know them by.
     wxString& m_lessonFolder = m_lesson.folder;
     wxArrayString& m_lessonList = m_lesson.lessons;
     int& m_lessonIndex = m_lesson.index;
@@ -185,16 +171,6 @@ public:
     bool m_scriptShown = false;
 
     // ------------------------------------------------------------------
-    // Loading the current lesson's recording (MyFrameRecording.cpp).
-    void LoadCurrentLesson();
-    // True when the last load succeeded, so playback and analysis may use the
-    // recording, the working memory and the canvases together.
-    bool IsRecordingReady() const { return m_recordingReady; }
-    // True while a long recording is being read; meanwhile no other load,
-    // lesson change, playback or analysis may start.
-    bool IsLoadingRecording() const { return m_recordingLoad.IsActive(); }
-
-    // ------------------------------------------------------------------
     // Playback (MyFramePlayback.cpp).
     void OnPlay(wxCommandEvent& event);
     void PlayRange(wxCommandEvent& event);
@@ -204,22 +180,10 @@ public:
     void OnPlaybackEnd(wxTimerEvent& event);
     // The WAV image of the upper canvas's playback range, into `sound`.
     bool MakeWaveImage(CSound& sound);
-
-    // The last play command's playback: its program, the ticker's bookkeeping
-    // (the three members after it are its fields) and the sound on the device.
-    PlaybackSession m_playback;
+    // The ticker's bookkeeping: the playback session's fields.
     int& m_playRemainMs = m_playback.ticker.remainMs;
     int& m_playCursorPos = m_playback.ticker.cursorPos;
     int& m_playCursorStep = m_playback.ticker.cursorStep;
-
-    // ------------------------------------------------------------------
-    // The practice loop and the status bar (MyFramePractice.cpp).
-    // Shows the speed, repeat count and pause, and keeps them in the settings.
-    void PlaybackChoicesChanged();
-    // Shows `text` as one piece of status field 0.
-    void SetStatusSegment(StatusSegments::Slot slot, const wxString& text);
-    PlaybackChoices m_playChoices;
-    StatusSegments m_statusSegments;
 
     // ------------------------------------------------------------------
     // The whole-recording analysis run (MyFrameAnalysis.cpp).
@@ -227,11 +191,6 @@ public:
     bool IsAnalysisCancelled();
     // The worker's report (command 5069): progress, or the end when negative.
     void OnAnalysisProgress(wxCommandEvent& event);
-    // True from the start of a whole-recording analysis until its end report
-    // has been handled. Meanwhile nothing may load a recording or use the
-    // working memory: the worker is writing it.
-    bool IsAnalysisRunning() const { return m_analysisRun.IsActive(); }
-    const AnalysisRun& Analysis() const { return m_analysisRun; }
     bool m_analysisCancelled = false;
     wxCriticalSection m_cancelLock;
     wxCriticalSection m_workMemoryLock;
@@ -251,58 +210,16 @@ public:
     bool ProcCanRedraw() override;
 
     // ------------------------------------------------------------------
-    // Importing (MyFrameImport.cpp).
-    // Imports `audio`, a recording or a video: for a file with subtitles,
-    // asks which are the script and the translation (SubtitleStreamDialog);
-    // otherwise, or when the learner prefers a text, asks for the transcript
-    // and its translation (both optional). What dropping a file on the
-    // window does, and the one way in for a file named elsewhere.
-    void ImportRecordingFile(const wxString& audio);
-    // Runs the import on a worker thread behind a progress dialog that can
-    // cancel it; when it is done the new folder opens as the lesson folder.
-    void StartImport(const ImportRequest& request);
-    bool IsImportRunning() const;
-    wxProgressDialog* m_importProgress = nullptr;
-
-    // ------------------------------------------------------------------
-    // Shadowing (MyFrameShadowing.cpp).
-    bool IsRecordingAttempt() const;
-    // True from the stop of a recording until its scores are shown (it is
-    // saved and analysed on the worker's thread meanwhile).
-    bool IsFinishingAttempt() const;
-
-    // ------------------------------------------------------------------
-    // The session kept between runs (MyFrameSession.cpp).
-    // The two choices and the window as they were, then the last folder at
-    // the last lesson, opened as the folder command would and then moving to
-    // that lesson; when either is gone, logs why and leaves the start state.
-    // A frame that is not restored starts with the defaults.
-    void RestoreLastSession();
+    // The start (MyFrameSession.cpp).
     // Opens what the command line named: nothing brings back the last
     // session (or, when there was none, the example lessons); a folder opens as the folder command
     // opens it; a lesson opens its folder at that lesson; any other file starts its import.
     void OpenAtStart(const CommandLine::StartTarget& target);
-    // The start when no folder was ever opened: the learner's copy of the
-    // example lessons (made now, the first time), and where lessons come from.
-    void OpenExamplesAtFirstStart();
-
-    // ------------------------------------------------------------------
-    // Graded dictation (MyFrameGrading.cpp).
-    wxRichTextCtrl* m_gradedView = nullptr;
-
-    // ------------------------------------------------------------------
-    // Today's review and lessons out to Anki (MyFrameReview.cpp).
-    // Reads the practice record (on its thread) for the lessons due today and
-    // shows their count; with `walk`, lists them and opens the first.
-    void ReadReviewQueue(bool walk);
-    // Writes the lessons of `folder` (all, or those named) as an Anki deck
-    // package to `path` off the window's thread and logs the outcome; false
-    // when an export is still running.
-    bool ExportLessonsToAnki(const wxString& folder, const wxString& path,
-                             const std::vector<std::string>& lessons = {});
-    bool IsAnkiExportRunning() const;
 
 private:
+    // The GUI tests reach the units below through it (tests/app/FrameProbe.h).
+    friend class FrameProbe;
+
     // --- construction (MyFrame.cpp) ---
     void CreateControls();
     // Every button, choice and text box at least as large as GTK draws it.
@@ -313,8 +230,18 @@ private:
     void AddButtonTooltips();
     void CreateMenus();
     void CreateStatusLine();
+    // The most characters the dictation box takes. Each key typed into a
+    // single-line control costs time in proportion to its length (about
+    // 30 ms at this length, 100 ms at 64 K characters), so a longer box
+    // would let typing fall behind the keys; no dictation comes near it.
+    static constexpr unsigned long kDictationMaxLength = 16 * 1024;
+
+    // --- frame commands (MyFrameCommands.cpp) ---
+    wxString AboutText() const;
 
     // --- lessons (MyFrameLessons.cpp) ---
+    // What choosing `folder` in the folder dialog does (also the command-line folder).
+    void OpenLessonFolder(const wxString& folder);
     // The same as OpenLessonFolder with the folder's lessons already listed,
     // at lesson `index`.
     void OpenListedFolder(const wxString& folder, const wxArrayString& lessons, int index);
@@ -324,13 +251,31 @@ private:
     // from the event queue once it is ready. Refused (false, logged) while
     // another listing runs.
     bool ListFolderThen(const wxString& folder, std::function<void(const wxArrayString&)> then);
+    // True while a folder is being listed; its lessons come when it ends.
+    bool IsListingFolder() const { return m_listing != nullptr; }
     // Logs why a command that needs the lesson list cannot run while a
     // folder is being listed; true then.
     bool RefuseWhileListing();
     void SearchLessons(bool forward);
     void CheckDictation();
+    // Makes the lesson of the folder with this file name (no extension)
+    // current and plays it; logs and returns false when there is none
+    // (MyFrameGrading.cpp).
+    bool OpenLessonNamed(const wxString& name);
 
-    // --- loading (MyFrameRecording.cpp) ---
+    // --- loading the current lesson's recording (MyFrameRecording.cpp) ---
+    // Reads the recording the current lesson names and shows it; every
+    // outcome is logged.
+    void LoadCurrentLesson();
+    // Plays the lesson just made current (SelectLesson has stopped playback
+    // already): now, or once its recording has been read.
+    void PlayNewLesson();
+    // True when the last load succeeded, so playback and analysis may use the
+    // recording, the working memory and the canvases together.
+    bool IsRecordingReady() const { return m_recordingReady; }
+    // True while a long recording is being read; meanwhile no other load,
+    // lesson change, playback or analysis may start.
+    bool IsLoadingRecording() const { return m_recordingLoad.IsActive(); }
     void AnalyseSingleFrame(int position);
     // The presentation steps of a successful load: waveform above, the first
     // frame's spectrum below.
@@ -352,11 +297,28 @@ private:
     bool m_recordingReady = false;
 
     // --- playback (MyFramePlayback.cpp) ---
+    // PlayRange's checks: false when there is no recording ready to play,
+    // or no range of it; the range is first limited to the analysed span.
+    bool CanPlayRange();
+    // PlayRange once playback has been stopped: the range's sound, the
+    // ticker and the end timer.
+    void StartRangePlayback();
+    // Whether the learner works in listening mode (the script shows between
+    // playbacks).
+    bool IsListeningMode() const;
+    // Rebuilds both pictures if the window has been resized since they were drawn.
+    void RefreshDisplay();
     void RunPlaybackAnalysis();
     // Whether the sound started by the last play command is still being played.
     bool SoundStillPlaying();
+    // Closes the device once a sound played without the cursor (an attempt,
+    // the range then the attempt) has ended, as the end of playback does.
+    void CloseSoundWhenEnded();
+    void OnSoundEndWatch(wxTimerEvent& event);
+    std::unique_ptr<wxTimer> m_soundEndWatch;
+    uint64_t m_soundEndSerial = 0;
 
-    // --- the practice loop (MyFramePractice.cpp) ---
+    // --- the practice loop and the status bar (MyFramePractice.cpp) ---
     wxMenu* CreatePracticeMenu();
     void OnPrevPhrase(wxCommandEvent& event);
     void OnNextPhrase(wxCommandEvent& event);
@@ -377,18 +339,39 @@ private:
     // The "where am I" piece of the status bar, for the cursor at `position`
     // (a sample of the analysed span).
     void ShowPosition(int position);
+    // Shows the speed, repeat count and pause, and keeps them in the settings.
+    void PlaybackChoicesChanged();
+    // Shows `text` as one piece of status field 0.
+    void SetStatusSegment(StatusSegments::Slot slot, const wxString& text);
     // Writes the session (folder, lesson, the two choices) and the settings
     // file; a failure is logged once.
     void SaveSettings();
     PhraseNavigator m_phrases;
+    PlaybackChoices m_playChoices;
+    StatusSegments m_statusSegments;
 
     // --- the analysis run (MyFrameAnalysis.cpp) ---
     void ComputePitchTracks(CWorkMemory* memory, myCanvasPanel* canvas);
+    // True from the start of a whole-recording analysis until its end report
+    // has been handled. Meanwhile nothing may load a recording or use the
+    // working memory: the worker is writing it.
+    bool IsAnalysisRunning() const { return m_analysisRun.IsActive(); }
+    const AnalysisRun& Analysis() const { return m_analysisRun; }
 
     // --- importing (MyFrameImport.cpp) ---
     void CreateImport();
     // "ファイル" > "取り込み…": asks for a recording, then as ImportRecordingFile.
     void OnImport(wxCommandEvent& event);
+    // Imports `audio`, a recording or a video: for a file with subtitles,
+    // asks which are the script and the translation (SubtitleStreamDialog);
+    // otherwise, or when the learner prefers a text, asks for the transcript
+    // and its translation (both optional). What dropping a file on the
+    // window does, and the one way in for a file named elsewhere.
+    void ImportRecordingFile(const wxString& audio);
+    // Runs the import on a worker thread behind a progress dialog that can
+    // cancel it; when it is done the new folder opens as the lesson folder.
+    void StartImport(const ImportRequest& request);
+    bool IsImportRunning() const;
     void OnImportProgress(const std::string& stage, double fraction);
     void OnImportDone(const ImportResult& result);
     // True once the frame has been closed and waits to be deleted.
@@ -397,6 +380,7 @@ private:
     // read, and after a recording longer than the analysis block.
     void LogImportHintForRefusedFile(int openResult);
     void LogImportHintForLongRecording();
+    wxProgressDialog* m_importProgress = nullptr;
 
     // --- graded dictation, the practice record, undoing a pass (MyFrameGrading.cpp) ---
     void CreateGradingControls();
@@ -410,15 +394,31 @@ private:
     void RunGradedCheck();
     void ShowGradedView();
     void CloseGradedView();
+    // The result view takes its height from the lower canvas, whose picture is
+    // then drawn again at its new size.
+    void RelayoutGradedView();
     // Another lesson is current: the result view closes and the status bar
     // gets that lesson's record.
     void GradingLessonChanged();
+    // Reads (after recording `attempt`, when given) the lesson's record on the
+    // record's thread and shows it.
+    void RefreshLessonRecord(const LessonKey& key, const std::optional<Attempt>& attempt);
+    // Puts a lesson's record into the status bar once the record has been read,
+    // unless another lesson has been made current meanwhile. Without a readable
+    // record, a check just made still shows its own score.
+    void ShowLessonRecord(const LessonKey& key, const std::optional<LessonRecord>& record,
+                          const std::string& problem, std::optional<double> checked);
     wxButton* m_gradeButton = nullptr;
+    wxRichTextCtrl* m_gradedView = nullptr;
     // The current lesson's last graded check and its hints.
     GradingSession m_grading;
 
     // --- shadowing (MyFrameShadowing.cpp) ---
     void CreateShadowing();
+    bool IsRecordingAttempt() const;
+    // True from the stop of a recording until its scores are shown (it is
+    // saved and analysed on the worker's thread meanwhile).
+    bool IsFinishingAttempt() const;
     // "録音" (F3) and "重ねて録音" (Shift+F3, plays the range meanwhile): start
     // recording the learner, or stop when a recording runs.
     void OnRecordAttempt(wxCommandEvent& event);
@@ -463,9 +463,18 @@ private:
     void OnNextReview(wxCommandEvent& event);
     void OnDropReview(wxCommandEvent& event);
     void OnExportAnki(wxCommandEvent& event);
+    // Reads the practice record (on its thread) for the lessons due today and
+    // shows their count; with `walk`, lists them and opens the first.
+    void ReadReviewQueue(bool walk);
     // Asks where to write the deck of the current folder's lessons (all, or
     // those named), then exports them.
     void AskAndExportToAnki(const std::vector<std::string>& lessons);
+    // Writes the lessons of `folder` (all, or those named) as an Anki deck
+    // package to `path` off the window's thread and logs the outcome; false
+    // when an export is still running.
+    bool ExportLessonsToAnki(const wxString& folder, const wxString& path,
+                             const std::vector<std::string>& lessons = {});
+    bool IsAnkiExportRunning() const;
     // The scheduler with the desired retention of the settings.
     Fsrs ReviewScheduler();
     void TodaysReviewRead(const TodaysReview& review, bool walk);
@@ -475,6 +484,14 @@ private:
     void RefreshReviewCount();
 
     // --- the session kept between runs (MyFrameSession.cpp) ---
+    // The two choices and the window as they were, then the last folder at
+    // the last lesson, opened as the folder command would and then moving to
+    // that lesson; when either is gone, logs why and leaves the start state.
+    // A frame that is not restored starts with the defaults.
+    void RestoreLastSession();
+    // The start when no folder was ever opened: the learner's copy of the
+    // example lessons (made now, the first time), and where lessons come from.
+    void OpenExamplesAtFirstStart();
     // The two choices and the window's size and place as they were last time.
     void ApplySavedWindowSettings();
     void WriteSessionSettings();
@@ -498,13 +515,10 @@ private:
     std::unique_ptr<ReviewState, ReviewStateDeleter> m_review;
     // The folder being listed (none between listings).
     std::unique_ptr<LessonListing> m_listing;
-
-public:
     // The practice record. Last of the members, so it goes first: its thread
     // ends, with every attempt posted recorded, while the frame can still
     // take the replies it posts.
     std::unique_ptr<HistoryRecorder> m_history;
 
-private:
     wxDECLARE_EVENT_TABLE();
 };

@@ -13,10 +13,10 @@
 #include <wx/tokenzr.h>
 
 #include "CommandIds.h"
+#include "Fsrs.h"
 #include "GradedResultView.h"
 #include "HistoryStore.h"
 #include "LessonFolder.h"
-#include "Fsrs.h"
 #include "RecordDialog.h"
 #include "SettingsFile.h"
 #include "WxText.h"
@@ -37,57 +37,6 @@ void LogProblem(const std::string& problem)
     wxStringTokenizer lines(U8(problem), "\n");
     while (lines.HasMoreTokens())
         wxLogMessage("%s", lines.GetNextToken());
-}
-
-// Puts a lesson's record into the status bar once the record has been read,
-// unless another lesson has been made current meanwhile. Without a readable
-// record, a check just made still shows its own score.
-void ShowLessonRecord(MyFrame& frame, const LessonKey& key,
-                      const std::optional<LessonRecord>& record, const std::string& problem,
-                      std::optional<double> checked)
-{
-    LogProblem(problem);
-    if (!(frame.m_lesson.Key() == key))
-        return;
-    wxString status;
-    if (record && record->attempts > 0)
-        status = U8("最新 ") + Percent(record->lastScore) + U8("・最高 ") +
-                 Percent(record->bestScore) + wxString::Format(U8("・%d 回"), record->attempts);
-    else if (record && !checked)
-        status = U8("採点の記録なし");
-    else if (checked)
-        status = U8("最新 ") + Percent(*checked);
-    frame.SetStatusSegment(StatusSegments::Score, status);
-}
-
-// Reads (after recording `attempt`, when given) the lesson's record on the
-// record's thread and shows it.
-void RefreshLessonRecord(MyFrame& frame, const LessonKey& key,
-                         const std::optional<Attempt>& attempt)
-{
-    MyFrame* target = &frame;
-    frame.m_history->Post([target, key, attempt](HistoryStore& store) {
-        if (attempt)
-            store.Record(*attempt);
-        std::optional<LessonRecord> record = store.Lesson(key.folder, key.name, kDictation);
-        const std::string problem = store.TakeProblem();
-        std::optional<double> checked;
-        if (attempt)
-            checked = attempt->score;
-        // The frame outlives this call: it ends the record's thread before it goes.
-        target->CallAfter([target, key, record, problem, checked] {
-            ShowLessonRecord(*target, key, record, problem, checked);
-        });
-    });
-}
-
-// The result view takes its height from the lower canvas, whose picture is
-// then drawn again at its new size.
-void Relayout(MyFrame& frame)
-{
-    frame.m_panel->Layout();
-    if (frame.IsRecordingReady() && !frame.IsAnalysisRunning())
-        frame.m_canvasPanel->RedrawDisplayIfResized();
 }
 
 // The position of `window` among the items of `sizer`.
@@ -137,6 +86,50 @@ void MyFrame::CreateGradingControls()
         std::make_unique<HistoryRecorder>(std::make_unique<HistoryStore>(database.utf8_string()));
 }
 
+// --- the lesson's record in the status bar ---
+
+void MyFrame::ShowLessonRecord(const LessonKey& key, const std::optional<LessonRecord>& record,
+                               const std::string& problem, std::optional<double> checked)
+{
+    LogProblem(problem);
+    if (!(m_lesson.Key() == key))
+        return;
+    wxString status;
+    if (record && record->attempts > 0)
+        status = U8("最新 ") + Percent(record->lastScore) + U8("・最高 ") +
+                 Percent(record->bestScore) + wxString::Format(U8("・%d 回"), record->attempts);
+    else if (record && !checked)
+        status = U8("採点の記録なし");
+    else if (checked)
+        status = U8("最新 ") + Percent(*checked);
+    SetStatusSegment(StatusSegments::Score, status);
+}
+
+void MyFrame::RefreshLessonRecord(const LessonKey& key, const std::optional<Attempt>& attempt)
+{
+    MyFrame* target = this;
+    m_history->Post([target, key, attempt](HistoryStore& store) {
+        if (attempt)
+            store.Record(*attempt);
+        std::optional<LessonRecord> record = store.Lesson(key.folder, key.name, kDictation);
+        const std::string problem = store.TakeProblem();
+        std::optional<double> checked;
+        if (attempt)
+            checked = attempt->score;
+        // The frame outlives this call: it ends the record's thread before it goes.
+        target->CallAfter([target, key, record, problem, checked] {
+            target->ShowLessonRecord(key, record, problem, checked);
+        });
+    });
+}
+
+void MyFrame::RelayoutGradedView()
+{
+    m_panel->Layout();
+    if (IsRecordingReady() && !IsAnalysisRunning())
+        m_canvasPanel->RedrawDisplayIfResized();
+}
+
 // --- the graded check ---
 
 void MyFrame::OnGrade(wxCommandEvent& event)
@@ -174,7 +167,7 @@ void MyFrame::RunGradedCheck()
     attempt.score = m_grading.Result()->score;
     attempt.typed = typed;
     attempt.detail = GradedDetailJson(*m_grading.Result());
-    RefreshLessonRecord(*this, *key, attempt);
+    RefreshLessonRecord(*key, attempt);
     RefreshReviewCount();
 }
 
@@ -183,7 +176,7 @@ void MyFrame::ShowGradedView()
     WriteGradedResult(*m_gradedView, *m_grading.Result(), m_grading.Hints());
     if (!m_gradedView->IsShown()) {
         m_gradedView->Show();
-        Relayout(*this);
+        RelayoutGradedView();
     }
 }
 
@@ -192,7 +185,7 @@ void MyFrame::CloseGradedView()
     if (!m_gradedView->IsShown())
         return;
     m_gradedView->Hide();
-    Relayout(*this);
+    RelayoutGradedView();
 }
 
 void MyFrame::OnGradingKey(wxKeyEvent& event)
@@ -225,7 +218,7 @@ void MyFrame::GradingLessonChanged()
     CloseGradedView();
     SetStatusSegment(StatusSegments::Score, wxString());
     if (const std::optional<LessonKey> key = m_lesson.Key())
-        RefreshLessonRecord(*this, *key, std::nullopt);
+        RefreshLessonRecord(*key, std::nullopt);
 }
 
 // --- the practice record ---

@@ -51,20 +51,24 @@ const char* const kTextWildcard = "テキスト|*.txt;*.TXT|すべてのファ�
 class ImportDropTarget : public wxFileDropTarget
 {
 public:
-    explicit ImportDropTarget(MyFrame* frame) : m_frame(frame) {}
+    using Import = std::function<void(const wxString&)>;
+    explicit ImportDropTarget(wxEvtHandler& owner, Import import)
+        : m_owner(owner), m_import(std::move(import))
+    {
+    }
 
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override
     {
         if (files.empty())
             return false;
         // After the drop has ended: the import asks questions in dialogs.
-        m_frame->CallAfter(
-            [frame = m_frame, file = files[0]] { frame->ImportRecordingFile(file); });
+        m_owner.CallAfter([import = m_import, file = files[0]] { import(file); });
         return true;
     }
 
 private:
-    MyFrame* m_frame;
+    wxEvtHandler& m_owner;
+    Import m_import;
 };
 
 } // namespace
@@ -77,7 +81,8 @@ void MyFrame::CreateImport()
     for (wxWindow* window :
          {static_cast<wxWindow*>(m_panel), static_cast<wxWindow*>(m_lboxLog),
           static_cast<wxWindow*>(m_canvasPanelUp), static_cast<wxWindow*>(m_canvasPanel)})
-        window->SetDropTarget(new ImportDropTarget(this));
+        window->SetDropTarget(new ImportDropTarget(
+            *this, [this](const wxString& file) { ImportRecordingFile(file); }));
 }
 
 bool MyFrame::IsImportRunning() const

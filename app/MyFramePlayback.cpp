@@ -28,18 +28,6 @@ constexpr int kLargestFollowedFrame = 4096;
 // While the device still plays past the expected end, the end is checked this often.
 constexpr int kEndPollMs = 20;
 
-bool IsListeningMode(const MyFrame& frame)
-{
-    return frame.m_hearingOrDictChoice->GetSelection() == kListeningMode;
-}
-
-// Rebuilds both pictures if the window has been resized since they were drawn.
-void RefreshDisplay(MyFrame& frame)
-{
-    frame.m_canvasPanelUp->RedrawWaveIfResized();
-    frame.m_canvasPanel->RedrawDisplayIfResized();
-}
-
 void RepaintNow(wxWindow& window)
 {
     window.Refresh(true);
@@ -66,26 +54,35 @@ void MyFrame::OnPlay(wxCommandEvent& event)
 
 void MyFrame::PlayRange(wxCommandEvent&)
 {
-    if (RefuseWhileLoading())
+    if (!CanPlayRange())
         return;
+    wxCommandEvent none;
+    OnStop(none);
+    StartRangePlayback();
+}
+
+bool MyFrame::CanPlayRange()
+{
+    if (RefuseWhileLoading())
+        return false;
     // While a run is in progress its worker owns the working memory.
     if (!m_wavePara || !m_recordingReady || IsAnalysisRunning())
-        return;
+        return false;
     // The sound is cut from the analysis block and the cursor is drawn over
     // the span's waveform: the range may only cover the analysed span.
     m_canvasPanelUp->LimitPlaybackRange(m_workPara->m_executionSize);
+    return m_canvasPanelUp->m_playLength >= 1 && m_wavePara->m_sampleFreq >= kLowestPlayableFreq;
+}
+
+void MyFrame::StartRangePlayback()
+{
     const int length = m_canvasPanelUp->m_playLength;
     const int sampleFreq = m_wavePara->m_sampleFreq;
-    if (length < 1 || sampleFreq < kLowestPlayableFreq)
-        return;
-
-    wxCommandEvent none;
-    OnStop(none);
-    if (IsListeningMode(*this) && m_scriptShown) {
+    if (IsListeningMode() && m_scriptShown) {
         m_scriptShown = false;
         ProcHideScript();
     }
-    RefreshDisplay(*this);
+    RefreshDisplay();
 
     wxBusyCursor busy;
     m_sound = std::make_unique<CSound>();
@@ -102,6 +99,17 @@ void MyFrame::PlayRange(wxCommandEvent&)
     const bool onDevice = imageMade && m_sound->IsOk() && m_sound->Play(m_playback.Program());
     m_playback.SoundStarted(onDevice, AudioDevice::Instance().Serial(), MonotonicMillis());
     ShowPosition(m_canvasPanelUp->m_playStart);
+}
+
+bool MyFrame::IsListeningMode() const
+{
+    return m_hearingOrDictChoice->GetSelection() == kListeningMode;
+}
+
+void MyFrame::RefreshDisplay()
+{
+    m_canvasPanelUp->RedrawWaveIfResized();
+    m_canvasPanel->RedrawDisplayIfResized();
 }
 
 namespace
@@ -154,11 +162,11 @@ bool MyFrame::MakeWaveImage(CSound& sound)
 
 void MyFrame::OnStop(wxCommandEvent&)
 {
-    if (IsListeningMode(*this) && !m_scriptShown) {
+    if (IsListeningMode() && !m_scriptShown) {
         m_scriptShown = true;
         ProcShowScript();
     }
-    RefreshDisplay(*this);
+    RefreshDisplay();
     m_refreshTimerStreamPlay->Stop();
     m_refreshTimer->Stop();
     m_canvasPanelUp->RestorePlayCursorColumn();
@@ -214,7 +222,7 @@ void MyFrame::OnPlaybackEnd(wxTimerEvent&)
     }
     wxCommandEvent none;
     OnStop(none);
-    if (IsListeningMode(*this)) {
+    if (IsListeningMode()) {
         m_scriptShown = true;
         ProcShowScript();
     }

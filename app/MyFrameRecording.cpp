@@ -18,20 +18,6 @@ namespace
 
 constexpr int kLowestPlayableFreq = 16000;
 
-// A lesson path that names the lesson's memo, script or translation file
-// stands for its recording: the file name's own ending ".wmo", ".txt" or
-// ".trn" becomes ".wav". Only the ending counts: folder names and other
-// dots in the name (notes.txt-lessons, chapter.trn.part2.wav) stay as they are.
-wxString RecordingPathOf(const wxString& lessonPath)
-{
-    for (const char* other : {".wmo", ".txt", ".trn"}) {
-        wxString stem;
-        if (lessonPath.EndsWith(other, &stem))
-            return stem + ".wav";
-    }
-    return lessonPath;
-}
-
 void LogOpenFailure(int code)
 {
     wxLogMessage("%s", U8("ファイルの読み込みに失敗しました。"));
@@ -54,7 +40,7 @@ void MyFrame::LoadCurrentLesson()
     }
     if (RefuseWhileLoading())
         return;
-    m_wavePath = RecordingPathOf(m_wavePath);
+    // The current lesson has made its path the recording's (SetRecording).
     if (m_wavePath.find(".wav") == wxString::npos)
         wxLogMessage("%s", U8("wavデータの拡張子が.wavではありません。"));
     // The path is data, not a format: a percent sign in it is logged as is.
@@ -128,6 +114,8 @@ void MyFrame::FinishRecordingLoad(LoadedRecording loaded)
     }
     OnRecordingLoaded();
     if (play) {
+        // An attempt may have been played while the recording was read: the
+        // play command stops it first.
         wxCommandEvent none;
         PlayRange(none);
     }
@@ -155,8 +143,9 @@ void MyFrame::PlayNewLesson()
         m_playWhenLoaded = true;
         return;
     }
-    wxCommandEvent none;
-    PlayRange(none);
+    // SelectLesson has just stopped playback; nothing has played since.
+    if (CanPlayRange())
+        StartRangePlayback();
 }
 
 void MyFrame::ShowLoadedRecording()

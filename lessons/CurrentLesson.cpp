@@ -22,11 +22,26 @@ int IndexOfLessonNamed(const wxArrayString& lessons, const wxString& name)
     return -1;
 }
 
+wxString RecordingPathOf(const wxString& lessonPath)
+{
+    for (const char* other : {".wmo", ".txt", ".trn"}) {
+        wxString stem;
+        if (lessonPath.EndsWith(other, &stem))
+            return stem + ".wav";
+    }
+    return lessonPath;
+}
+
+void CurrentLesson::SetRecording(const wxString& lessonPath)
+{
+    wavePath = RecordingPathOf(lessonPath);
+    waveName = wxFileName(wavePath).GetFullName();
+}
+
 CurrentLesson::TextRead CurrentLesson::Select(int at)
 {
     const wxString& stem = lessons[at];
-    wavePath = stem + ".wav";
-    waveName = wxFileName(wavePath).GetFullName();
+    SetRecording(stem + ".wav");
 
     LessonText text;
     TextRead result;

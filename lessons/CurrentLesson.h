@@ -25,6 +25,14 @@ std::string FolderKey(const wxString& folder);
 // lessons (paths without extension); -1 when there is none.
 int IndexOfLessonNamed(const wxArrayString& lessons, const wxString& name);
 
+// The recording a lesson path stands for: a path that names the lesson's
+// memo, script or translation file (its own ending ".wmo", ".txt" or ".trn")
+// names its recording, with that ending made ".wav". Only the file name's
+// ending counts: folder names and other dots in the name
+// (notes.txt-lessons/, chapter.trn.part2.wav) stay as they are. Any other
+// path is its own recording.
+wxString RecordingPathOf(const wxString& lessonPath);
+
 // The lesson folder being worked through and its current lesson: the folder,
 // its listed lessons (paths without extension, as LessonFolder::ListLessons
 // gives them), the current one's index (-1 for none), its recording's path
@@ -50,6 +58,10 @@ public:
         bool read = true;     // false: the file could not be read (texts empty or partial)
         bool lineCut = false; // a line was longer than kLessonLineLimit bytes
     };
+    // Makes the recording `lessonPath` stands for (RecordingPathOf) the
+    // lesson's recording: its path and file name. The recording's load reads
+    // them and never changes them.
+    void SetRecording(const wxString& lessonPath);
     // Makes listed lesson `at` current: its recording's path (stem + ".wav")
     // and file name, its two text lines from stem + ".ScrTrn", then the index.
     // `at` must be a listed lesson's index.

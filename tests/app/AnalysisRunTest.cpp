@@ -13,6 +13,7 @@
 
 #include "CWorkMemory.h"
 #include "CommandIds.h"
+#include "FrameProbe.h"
 #include "FrameTestSupport.h"
 #include "GuiTest.h"
 #include "MyApp.h"
@@ -98,7 +99,7 @@ protected:
             TempRecording::SamplesForFrames(frames, frameSize), rate);
         m_frame = MyApp::StartMainFrame();
         LoadRecording(*m_frame, *m_recording);
-        ASSERT_TRUE(m_frame->IsRecordingReady());
+        ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
         ASSERT_EQ(m_frame->m_workPara->m_repeatTimes, frames);
         // Bound handlers run before the frame's own table; Skip passes the
         // report on to it.
@@ -125,7 +126,7 @@ protected:
     // the cancel lock meanwhile (the frame never takes the two in that order).
     void StartRun() { m_frame->StartAnalysisRun(); }
 
-    bool RunEnded() { return !m_frame->IsAnalysisRunning(); }
+    bool RunEnded() { return !FrameProbe::IsAnalysisRunning(*m_frame); }
 
     wxWeakRef<MyFrame> m_frame;
     std::unique_ptr<TempRecording> m_recording;
@@ -147,7 +148,7 @@ TEST_F(WholeRecordingRun, CompletedRunShowsTheImageAndPlays)
     Load(frames);
     EXPECT_EQ(m_frame->m_canvasPanel->m_displayMode, 1);
     Start();
-    EXPECT_TRUE(m_frame->IsAnalysisRunning());
+    EXPECT_TRUE(FrameProbe::IsAnalysisRunning(*m_frame));
     ASSERT_NE(m_frame->m_dlgProgress, nullptr);
     EXPECT_EQ(m_frame->m_dlgProgress->GetTitle(), "Status dialog");
     EXPECT_EQ(m_frame->m_dlgProgress->GetRange(), 100);
@@ -190,7 +191,7 @@ TEST_F(WholeRecordingRun, LongerLessonAfterARunLeavesTheCanvasesNoOldArrays)
 
     const TempRecording longer(TempRecording::SamplesForFrames(60), 16000);
     LoadRecording(*m_frame, longer);
-    ASSERT_TRUE(m_frame->IsRecordingReady());
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
     const CWorkMemory& memory = *m_frame->m_workPara;
     ASSERT_EQ(memory.m_repeatTimes, 60);
     ASSERT_NE(memory.m_restoredDbMap.data(), oldMap) << "the maps were expected to grow";
@@ -233,7 +234,7 @@ TEST_F(WholeRecordingRun, CancelPressedAtOnceStopsTheRunAndKeepsTheSpectrum)
     ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
 
     EXPECT_EQ(m_reports, (std::vector<int>{0, -1}));
-    EXPECT_EQ(m_frame->Analysis().FramesComputed(), 0);
+    EXPECT_EQ(FrameProbe::Analysis(*m_frame).FramesComputed(), 0);
     EXPECT_EQ(RunLog(*m_frame), (std::vector<wxString>{kStarted, kInterrupted}));
     EXPECT_EQ(m_frame->m_dlgProgress, nullptr);
     EXPECT_EQ(m_frame->m_canvasPanel->m_displayMode, 1);
@@ -252,7 +253,7 @@ TEST_F(WholeRecordingRun, CancelDuringTheRunEndsItWithEveryFrameReported)
         PressCancel(*m_frame->m_dlgProgress);
     ASSERT_TRUE(PumpUntil([this] { return RunEnded(); }, 60000));
 
-    const int computed = m_frame->Analysis().FramesComputed();
+    const int computed = FrameProbe::Analysis(*m_frame).FramesComputed();
     ASSERT_FALSE(m_reports.empty());
     EXPECT_EQ(m_reports.back(), -1);
     EXPECT_EQ(static_cast<int>(m_reports.size()) - 1, computed);
@@ -273,17 +274,17 @@ TEST_F(WholeRecordingRun, RefusedWithoutALoadedRecording)
         SCOPED_TRACE(afterFailedLoad ? "after a failed load" : "before any load");
         if (afterFailedLoad) {
             Load(3);
-            m_frame->m_wavePath = wxFileName(m_recording->Path()).GetPathWithSep() + "gone.wav";
-            m_frame->m_waveName = "gone.wav";
-            m_frame->LoadCurrentLesson();
-            ASSERT_FALSE(m_frame->IsRecordingReady());
+            FrameProbe::Lesson(*m_frame).SetRecording(
+                wxFileName(m_recording->Path()).GetPathWithSep() + "gone.wav");
+            FrameProbe::LoadCurrentLesson(*m_frame);
+            ASSERT_FALSE(FrameProbe::IsRecordingReady(*m_frame));
         } else {
             m_frame = MyApp::StartMainFrame();
         }
         PumpEvents(20);
         const std::size_t before = LogTexts(*m_frame).size();
         m_frame->ProcStartTimeFreq();
-        EXPECT_FALSE(m_frame->IsAnalysisRunning());
+        EXPECT_FALSE(FrameProbe::IsAnalysisRunning(*m_frame));
         EXPECT_EQ(m_frame->m_dlgProgress, nullptr);
         PumpEvents(20);
         const std::vector<wxString> log = LogTexts(*m_frame);
@@ -346,7 +347,7 @@ TEST_F(WholeRecordingRun, LoadAndPlayAreRefusedWhileTheRunGoesOn)
     ASSERT_TRUE(PumpUntil([this] { return !m_reports.empty(); }, 20000));
     if (!RunEnded()) {
         const CWavPara* recording = m_frame->m_wavePara.get();
-        m_frame->LoadCurrentLesson();
+        FrameProbe::LoadCurrentLesson(*m_frame);
         EXPECT_EQ(m_frame->m_wavePara.get(), recording);
         EXPECT_EQ(LogTexts(*m_frame).back(),
                   wxString::FromUTF8("時間-周波数表示処理の実行中は読み込めません。"));

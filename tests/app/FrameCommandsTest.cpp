@@ -14,6 +14,7 @@
 #include <wx/weakref.h>
 
 #include "CommandIds.h"
+#include "FrameProbe.h"
 #include "FrameTestSupport.h"
 #include "GuiTest.h"
 #include "MyApp.h"
@@ -191,7 +192,7 @@ TEST_F(FrameCommands, CommandsWithAVisibleEffectRunFromTheirIds)
     ASSERT_FALSE(dialogs.m_shown.empty());
     EXPECT_EQ(dialogs.m_shown.back().title,
               "About Sound Spectrogram with wideband phase restoration");
-    EXPECT_EQ(dialogs.m_shown.back().message, m_frame->AboutText());
+    EXPECT_EQ(dialogs.m_shown.back().message, FrameProbe::AboutText(*m_frame));
 
     EXPECT_TRUE(Send(wxID_EXIT));
     EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(m_frame.get()));
@@ -201,7 +202,7 @@ TEST_F(FrameCommands, CommandsWithAVisibleEffectRunFromTheirIds)
 
 TEST_F(FrameCommands, AboutTextNamesProgramAndEndsWithTheSystem)
 {
-    const wxString text = m_frame->AboutText();
+    const wxString text = FrameProbe::AboutText(*m_frame);
     EXPECT_TRUE(text.StartsWith("Quillaby "));
     EXPECT_NE(text.Find("phase restoration"), wxNOT_FOUND);
     EXPECT_EQ(text.AfterLast('\n'), wxGetOsDescription());
@@ -235,7 +236,7 @@ TEST_F(FrameCommands, RedrawNeedsARecording)
 
     const TempRecording recording(TempRecording::SamplesForFrames(3));
     LoadRecording(*m_frame, recording);
-    ASSERT_TRUE(m_frame->IsRecordingReady());
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
     const std::size_t before = Log().size();
     m_frame->ProcRedraw();
     const std::vector<wxString> log = Log();
@@ -247,7 +248,7 @@ TEST_F(FrameCommands, ListenerOperationsRunTheFrameCommands)
 {
     const TempRecording recording(TempRecording::SamplesForFrames(40));
     LoadRecording(*m_frame, recording);
-    ASSERT_TRUE(m_frame->IsRecordingReady());
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
 
     m_frame->ProcPlay();
     EXPECT_TRUE(m_frame->m_refreshTimer->IsRunning());
@@ -259,8 +260,8 @@ TEST_F(FrameCommands, ListenerOperationsRunTheFrameCommands)
     m_frame->ProcStartTimeFreq();
     EXPECT_FALSE(m_frame->m_refreshTimer->IsRunning());
     EXPECT_FALSE(m_frame->m_refreshTimerStreamPlay->IsRunning());
-    EXPECT_TRUE(m_frame->IsAnalysisRunning());
-    ASSERT_TRUE(PumpUntil([this] { return !m_frame->IsAnalysisRunning(); }, 60000));
+    EXPECT_TRUE(FrameProbe::IsAnalysisRunning(*m_frame));
+    ASSERT_TRUE(PumpUntil([this] { return !FrameProbe::IsAnalysisRunning(*m_frame); }, 60000));
 }
 
 TEST_F(FrameCommands, UnusedListenerOperationsDoNothing)
@@ -292,7 +293,7 @@ TEST_F(FrameCommands, UnusedListenerOperationsDoNothing)
     listener.ProcPitchTrack();
     EXPECT_EQ(Log().size(), before);
     EXPECT_EQ(m_frame->m_scriptShown, shown);
-    EXPECT_FALSE(m_frame->IsAnalysisRunning());
+    EXPECT_FALSE(FrameProbe::IsAnalysisRunning(*m_frame));
 }
 
 TEST_F(FrameCommands, StrayProgressReportIsIgnored)
@@ -311,7 +312,7 @@ TEST_F(FrameCommands, CanvasPopupCommandsReachTheFrame)
 {
     const TempRecording recording(TempRecording::SamplesForFrames(40));
     LoadRecording(*m_frame, recording);
-    ASSERT_TRUE(m_frame->IsRecordingReady());
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
     m_frame->m_scriptText = "the script line";
     m_frame->m_translationText = U8("訳の行");
     m_frame->m_decttext->ChangeValue("the script line");
@@ -328,7 +329,7 @@ TEST_F(FrameCommands, CanvasPopupCommandsReachTheFrame)
         {28, [](MyFrame& f) { return f.m_postext->GetValue().empty(); }},
         {29, [](MyFrame& f) { return !f.m_postext->GetValue().empty(); }},
         {14, [](MyFrame& f) { return LogTexts(f).back() == U8("データを再描画しました。"); }},
-        {20, [](MyFrame& f) { return f.IsAnalysisRunning(); }},
+        {20, [](MyFrame& f) { return FrameProbe::IsAnalysisRunning(f); }},
     };
     for (myCanvasPanel* canvas : {m_frame->m_canvasPanelUp, m_frame->m_canvasPanel}) {
         for (const Case& c : cases) {
@@ -341,7 +342,7 @@ TEST_F(FrameCommands, CanvasPopupCommandsReachTheFrame)
             wxLog::FlushActive();
             EXPECT_TRUE(c.happened(*m_frame)); // at once: each command is synchronous
         }
-        ASSERT_TRUE(PumpUntil([this] { return !m_frame->IsAnalysisRunning(); }, 60000));
+        ASSERT_TRUE(PumpUntil([this] { return !FrameProbe::IsAnalysisRunning(*m_frame); }, 60000));
         m_frame->ProcStop();
     }
 }

@@ -11,6 +11,7 @@
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 
+#include "FrameProbe.h"
 #include "MyFrame.h"
 
 std::vector<wxString> LogTexts(const MyFrame& frame)
@@ -81,9 +82,8 @@ TempRecording::~TempRecording()
 
 void LoadRecording(MyFrame& frame, const TempRecording& recording)
 {
-    frame.m_wavePath = recording.Path();
-    frame.m_waveName = wxFileName(recording.Path()).GetFullName();
-    frame.LoadCurrentLesson();
+    FrameProbe::Lesson(frame).SetRecording(recording.Path());
+    FrameProbe::LoadCurrentLesson(frame);
 }
 
 int ModalDialogRecorder::Enter(wxDialog* dialog)

@@ -8,6 +8,7 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include "FrameProbe.h"
 #include "FrameTestSupport.h"
 #include "GuiTest.h"
 #include "MyApp.h"
@@ -31,15 +32,15 @@ TEST(MenuKeys, TheRepeatKeysReachTheirCommandsFromTheDictationBox)
     } cases[] = {{'0', 0}, {'3', 3}, {'1', 1}, {'2', 2}, {'5', 5}, {'1', 1}};
     for (const auto& c : cases) {
         keys.Char(c.key, wxMOD_CONTROL);
-        PumpUntil([&] { return frame->m_playChoices.Repeats() == c.repeats; }, 2000);
-        EXPECT_EQ(frame->m_playChoices.Repeats(), c.repeats) << "Ctrl+" << char(c.key);
+        PumpUntil([&] { return FrameProbe::PlayChoices(*frame).Repeats() == c.repeats; }, 2000);
+        EXPECT_EQ(FrameProbe::PlayChoices(*frame).Repeats(), c.repeats) << "Ctrl+" << char(c.key);
         EXPECT_EQ(frame->m_decttext->GetValue(), "") << "Ctrl+" << char(c.key);
     }
     // Text still goes into the box.
     keys.Text("ab1");
     PumpUntil([&] { return frame->m_decttext->GetValue() == "ab1"; }, 2000);
     EXPECT_EQ(frame->m_decttext->GetValue(), "ab1");
-    EXPECT_EQ(frame->m_playChoices.Repeats(), 1);
+    EXPECT_EQ(FrameProbe::PlayChoices(*frame).Repeats(), 1);
     frame->Destroy();
     PumpEvents(20);
 }

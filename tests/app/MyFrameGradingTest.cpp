@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include "CommandIds.h"
+#include "FrameProbe.h"
 #include "FrameTestSupport.h"
 #include "GradedResultView.h"
 #include "GuiTest.h"
@@ -45,7 +46,7 @@ protected:
     {
         for (const char* stem : stems)
             m_files.AddUtf8Lesson(stem, U8(kScript), U8("おはよう。お元気ですか。"));
-        m_frame->OpenLessonFolder(m_files.Folder());
+        FrameProbe::OpenLessonFolder(*m_frame, m_files.Folder());
     }
     bool Send(int id, wxEventType type = wxEVT_MENU) const
     {
@@ -71,17 +72,17 @@ protected:
         Send(ID_GRADE_MENU);
     }
 
-    bool ViewShown() const { return m_frame->m_gradedView->IsShown(); }
-    wxString ViewText() const { return m_frame->m_gradedView->GetValue(); }
+    bool ViewShown() const { return FrameProbe::GradedView(*m_frame)->IsShown(); }
+    wxString ViewText() const { return FrameProbe::GradedView(*m_frame)->GetValue(); }
     wxRichTextAttr StyleAt(const wxString& text) const
     {
         wxRichTextAttr style;
         const int at = ViewText().Find(text);
         EXPECT_NE(at, wxNOT_FOUND) << text;
-        m_frame->m_gradedView->GetStyle(at, style);
+        FrameProbe::GradedView(*m_frame)->GetStyle(at, style);
         return style;
     }
-    wxString Status() const { return m_frame->m_statusSegments.Get(StatusSegments::Score); }
+    wxString Status() const { return FrameProbe::Status(*m_frame).Get(StatusSegments::Score); }
     bool StatusBecomes(const char* text) const
     {
         return PumpUntil([&] { return Status() == U8(text); }, 5000);
@@ -206,7 +207,7 @@ TEST_F(FrameGrading, EachResultStartsFromTheDefaultStyle)
 {
     const char kTrain[] = "The train was late because of the snow.";
     m_files.AddUtf8Lesson("a", U8(kTrain), U8("雪で電車が遅れた。"));
-    m_frame->OpenLessonFolder(m_files.Folder());
+    FrameProbe::OpenLessonFolder(*m_frame, m_files.Folder());
     const struct {
         const char* what;
         const char* first;
@@ -224,7 +225,8 @@ TEST_F(FrameGrading, EachResultStartsFromTheDefaultStyle)
         ASSERT_TRUE(ViewShown()) << f.what;
         EXPECT_TRUE(ViewText().Contains(U8("得点 100 %"))) << f.what;
         wxString where;
-        EXPECT_TRUE(AllDefault(*m_frame->m_gradedView, &where)) << f.what << ": " << where;
+        EXPECT_TRUE(AllDefault(*FrameProbe::GradedView(*m_frame), &where))
+            << f.what << ": " << where;
         PressEscape();
     }
 }
@@ -232,7 +234,7 @@ TEST_F(FrameGrading, EachResultStartsFromTheDefaultStyle)
 TEST_F(FrameGrading, ReplacedAndEquivalentWordsHaveTheirOwnMarks)
 {
     m_files.AddUtf8Lesson("a", U8("I'm sure she is a doctor."), U8("彼女はきっと医者だ。"));
-    m_frame->OpenLessonFolder(m_files.Folder());
+    FrameProbe::OpenLessonFolder(*m_frame, m_files.Folder());
     Grade("I am sure he is a doctor");
     EXPECT_EQ(ViewText().BeforeFirst('\n'), "I am sure he she is a doctor.");
     EXPECT_TRUE(ViewText().Contains(U8("得点 83 %"))) << ViewText();
@@ -248,7 +250,7 @@ TEST_F(FrameGrading, ReplacedAndEquivalentWordsHaveTheirOwnMarks)
     const wxRichTextAttr equivalent = StyleAt("I am");
     EXPECT_EQ(equivalent.GetTextColour(), GradedColours::Text());
     EXPECT_FALSE(equivalent.GetFontUnderlined());
-    wxRichTextCtrl& view = *m_frame->m_gradedView;
+    wxRichTextCtrl& view = *FrameProbe::GradedView(*m_frame);
     PumpEvents(20);                            // the view lays its text out at its shown size
     const auto over = [&view](long position) { // the middle of the character
         wxRect caret;
@@ -274,7 +276,7 @@ TEST_F(FrameGrading, AVeryLongResultShowsItsStartAndCountsEveryWord)
     for (int i = 0; i < 1000; ++i)
         script += i % 2 == 0 ? "alpha " : "beta ";
     m_files.AddUtf8Lesson("a", wxString::FromUTF8(script), U8("長い行"));
-    m_frame->OpenLessonFolder(m_files.Folder());
+    FrameProbe::OpenLessonFolder(*m_frame, m_files.Folder());
     Grade("alpha gamma");
     const wxString first = ViewText().BeforeFirst('\n');
     EXPECT_TRUE(first.StartsWith("alpha ")) << first;

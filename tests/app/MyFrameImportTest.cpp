@@ -10,6 +10,7 @@
 #include <wx/progdlg.h>
 
 #include "CommandLine.h"
+#include "FrameProbe.h"
 #include "FrameTestSupport.h"
 #include "ImportRun.h"
 #include "RecordingFixture.h"
@@ -40,7 +41,7 @@ protected:
 
     bool WaitForImport() const
     {
-        return PumpUntil([this] { return !m_frame->IsImportRunning(); }, 60000);
+        return PumpUntil([this] { return !FrameProbe::IsImportRunning(*m_frame); }, 60000);
     }
 
     // What the folder holds, but the sound device's output file.
@@ -66,18 +67,19 @@ protected:
 
 TEST_F(ImportCommand, ImportsARecordingAndOpensItsLessons)
 {
-    m_frame->StartImport({PathOf("talk.wav"), "", "", ""});
+    FrameProbe::StartImport(*m_frame, {PathOf("talk.wav"), "", "", ""});
     ASSERT_TRUE(WaitForImport());
     const wxString folder = wxString::FromUTF8(PathOf("talk").c_str());
     // The end of the run reaches the frame as an event; it opens the lessons.
-    PumpUntil([&] { return m_frame->m_lessonFolder == folder && m_frame->IsRecordingReady(); },
-              10000);
+    PumpUntil(
+        [&] { return m_frame->m_lessonFolder == folder && FrameProbe::IsRecordingReady(*m_frame); },
+        10000);
 
     EXPECT_EQ(m_frame->m_lessonFolder, folder);
     EXPECT_EQ(m_frame->m_lessonList.size(), 2u);
     EXPECT_EQ(m_frame->m_lessonIndex, 0);
-    EXPECT_TRUE(m_frame->IsRecordingReady());
-    EXPECT_EQ(m_frame->m_importProgress, nullptr);
+    EXPECT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
+    EXPECT_EQ(FrameProbe::ImportProgress(*m_frame), nullptr);
     EXPECT_TRUE(Logged(U8("スクリプトがないので")));
     EXPECT_TRUE(Logged(U8("2 個のレッスン（合計 ")));
     EXPECT_TRUE(Logged("Selected path: " + folder));
@@ -121,9 +123,9 @@ TEST_F(ImportCommand, ARecordingOnTheCommandLineIsImported)
 TEST_F(ImportCommand, CancelInTheProgressDialogLeavesNothing)
 {
     const auto before = Names();
-    m_frame->StartImport({PathOf("long.wav"), "", "", ""});
-    ASSERT_NE(m_frame->m_importProgress, nullptr);
-    wxWindow* cancel = m_frame->m_importProgress->FindWindow(wxID_CANCEL);
+    FrameProbe::StartImport(*m_frame, {PathOf("long.wav"), "", "", ""});
+    ASSERT_NE(FrameProbe::ImportProgress(*m_frame), nullptr);
+    wxWindow* cancel = FrameProbe::ImportProgress(*m_frame)->FindWindow(wxID_CANCEL);
     ASSERT_NE(cancel, nullptr);
     wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
     click.SetEventObject(cancel);
@@ -132,7 +134,7 @@ TEST_F(ImportCommand, CancelInTheProgressDialogLeavesNothing)
     PumpUntil([&] { return Logged(U8("取り込みを中止しました。")); }, 10000);
 
     EXPECT_TRUE(Logged(U8("取り込みを中止しました。")));
-    EXPECT_EQ(m_frame->m_importProgress, nullptr);
+    EXPECT_EQ(FrameProbe::ImportProgress(*m_frame), nullptr);
     EXPECT_TRUE(m_frame->m_lessonFolder.empty());
     EXPECT_EQ(Names(), before);
 }
@@ -141,8 +143,8 @@ TEST_F(ImportCommand, ClosingTheWindowStopsTheImport)
 {
     const auto before = Names();
     MyFrame* other = MyApp::StartMainFrame();
-    other->StartImport({PathOf("long.wav"), "", "", ""});
-    EXPECT_TRUE(other->IsImportRunning());
+    FrameProbe::StartImport(*other, {PathOf("long.wav"), "", "", ""});
+    EXPECT_TRUE(FrameProbe::IsImportRunning(*other));
     PumpEvents(100);
     other->Destroy();
     PumpEvents(200);

@@ -10,6 +10,7 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
+#include "FrameProbe.h"
 #include "GuiTest.h"
 #include "LessonFiles.h"
 #include "MyApp.h"
@@ -34,7 +35,7 @@ protected:
         for (const char* stem : stems)
             m_files.AddUtf8Lesson(stem, wxString("script of ") + stem, U8("訳"));
     }
-    void Open() const { m_frame->OpenLessonFolder(m_files.Folder()); }
+    void Open() const { FrameProbe::OpenLessonFolder(*m_frame, m_files.Folder()); }
 
     void Next() const
     {
@@ -109,13 +110,13 @@ TEST_F(FrameLessons, AFolderOfThousandsOfLessonsIsListedWhileTheWindowGoesOn)
     Open();
     // Whether the listing outran the short wait depends on the machine;
     // either way a command that needs the list never acts on an old one.
-    if (m_frame->IsListingFolder()) {
+    if (FrameProbe::IsListingFolder(*m_frame)) {
         Next();
         EXPECT_TRUE(Logged(U8("レッスンの一覧を作っています。少し待ってからもう一度どうぞ。")));
         Open();
         EXPECT_EQ(CountLogged("Selected path: " + m_files.Folder()), 0);
     }
-    ASSERT_TRUE(PumpUntil([this] { return !m_frame->IsListingFolder(); }, 30000));
+    ASSERT_TRUE(PumpUntil([this] { return !FrameProbe::IsListingFolder(*m_frame); }, 30000));
     EXPECT_EQ(CountLogged("Selected path: " + m_files.Folder()), 1);
     ASSERT_EQ(m_frame->m_lessonList.size(), static_cast<size_t>(count));
     EXPECT_EQ(Position(), "1 / 10000");
@@ -292,7 +293,7 @@ TEST_F(FrameLessons, FailedPassingKeepsTheLessonWhereItWas)
         LessonFiles files;
         files.AddUtf8Lesson("a", "first", "");
         files.AddUtf8Lesson("b", "second", "");
-        m_frame->OpenLessonFolder(files.Folder());
+        FrameProbe::OpenLessonFolder(*m_frame, files.Folder());
         Next();
         c.spoil(files);
         ClearLog();
@@ -383,10 +384,10 @@ TEST_F(FrameLessons, AHugeScriptLineIsCutAndReportedOnce)
 // Typing stops at the limit instead of making the box ever longer.
 TEST_F(FrameLessons, TheDictationBoxTakesAtMostItsLimit)
 {
-    m_frame->m_decttext->WriteText(wxString('x', MyFrame::kDictationMaxLength));
+    m_frame->m_decttext->WriteText(wxString('x', FrameProbe::kDictationMaxLength));
     m_frame->m_decttext->WriteText("y");
     const wxString typed = m_frame->m_decttext->GetValue();
-    EXPECT_LE(typed.length(), MyFrame::kDictationMaxLength);
+    EXPECT_LE(typed.length(), FrameProbe::kDictationMaxLength);
     EXPECT_TRUE(typed.StartsWith("xxxx"));
     EXPECT_FALSE(typed.EndsWith("y"));
 }

@@ -12,6 +12,7 @@
 #include "CWorkMemory.h"
 #include "CommandIds.h"
 #include "DeviceOutput.h"
+#include "FrameProbe.h"
 #include "RecordingFixture.h"
 #include "WaveImage.h"
 #include "myCanvasPanel.h"
@@ -29,7 +30,7 @@ protected:
         const std::vector<int16_t> high = Sine(3000, 16000, 32000, 32000);
         m_samples.insert(m_samples.end(), high.begin(), high.end());
         Load(Recording("tones.wav", m_samples, 16000));
-        ASSERT_TRUE(m_frame->IsRecordingReady());
+        ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
     }
     void SetRange(int start, int length)
     {
@@ -171,7 +172,7 @@ TEST_F(Playback, SilentRefusals)
     EXPECT_FALSE(Playing());
 
     Load(Recording("low.wav", Sine(440, 15999, 3 * 15999), 15999));
-    ASSERT_TRUE(m_frame->IsRecordingReady());
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
     NewLogLines();
     Play();
     PumpEvents(50);
@@ -233,7 +234,7 @@ TEST_F(Playback, StereoRecordingPlaysItsFirstChannel)
         frames.push_back(right[i]);
     }
     Load(Recording("stereo.wav", frames, 22050, 2));
-    ASSERT_TRUE(m_frame->IsRecordingReady());
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
     SetRange(300, 1000);
     CSound sound;
     ASSERT_TRUE(m_frame->MakeWaveImage(sound));

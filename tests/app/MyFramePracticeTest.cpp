@@ -14,6 +14,7 @@
 #include "CWorkMemory.h"
 #include "CommandIds.h"
 #include "DeviceOutput.h"
+#include "FrameProbe.h"
 #include "RecordingFixture.h"
 #include "myCanvasPanel.h"
 
@@ -61,14 +62,14 @@ protected:
     {
         RecordingFixture::SetUp();
         // The settings file is shared by the tests of this program.
-        m_frame->m_playChoices = PlaybackChoices{};
+        FrameProbe::PlayChoices(*m_frame) = PlaybackChoices{};
     }
 
     void LoadLesson()
     {
         m_lesson = FourBursts();
         Load(Recording("bursts.wav", m_lesson.samples, kRate));
-        ASSERT_TRUE(m_frame->IsRecordingReady());
+        ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
     }
     void Command(int id)
     {
@@ -143,7 +144,7 @@ TEST_F(Practice, WithoutRecordingEachCommandLogsOneLine)
 {
     const int ids[] = {ID_PREV_PHRASE,          ID_NEXT_PHRASE,  ID_PLAY_AGAIN, ID_REPEAT_3,
                        ID_REPEAT_UNTIL_STOPPED, ID_REPEAT_PAUSE, ID_SLOWER,     ID_FASTER};
-    const PlaybackChoices before = m_frame->m_playChoices;
+    const PlaybackChoices before = FrameProbe::PlayChoices(*m_frame);
     for (const int id : ids) {
         SCOPED_TRACE(id);
         NewLogLines();
@@ -151,7 +152,7 @@ TEST_F(Practice, WithoutRecordingEachCommandLogsOneLine)
         EXPECT_EQ(NewLogLines().size(), 1u);
         EXPECT_FALSE(Playing());
     }
-    EXPECT_EQ(m_frame->m_playChoices.StatusText(), before.StatusText());
+    EXPECT_EQ(FrameProbe::PlayChoices(*m_frame).StatusText(), before.StatusText());
     EXPECT_EQ(DeviceBytes(), 0u);
 }
 
@@ -187,9 +188,11 @@ TEST_F(Practice, KeysReachTheFrameWhileTypingInTheDictationBox)
         SCOPED_TRACE(c.what);
         keys.Char(c.key, c.modifiers);
         EXPECT_TRUE(PumpUntil(
-            [&] { return m_frame->m_statusSegments.Get(StatusSegments::Playback) == U8(c.status); },
+            [&] {
+                return FrameProbe::Status(*m_frame).Get(StatusSegments::Playback) == U8(c.status);
+            },
             2000))
-            << m_frame->m_statusSegments.Get(StatusSegments::Playback);
+            << FrameProbe::Status(*m_frame).Get(StatusSegments::Playback);
     }
     EXPECT_TRUE(m_frame->GetMenuBar()->IsChecked(ID_REPEAT_1));
 
@@ -212,7 +215,7 @@ TEST_F(Practice, ChoicesAreKeptBetweenRuns)
     Command(ID_REPEAT_5);
     Command(ID_REPEAT_PAUSE);
     Command(ID_REPEAT_PAUSE);
-    const wxString shown = m_frame->m_statusSegments.Get(StatusSegments::Playback);
+    const wxString shown = FrameProbe::Status(*m_frame).Get(StatusSegments::Playback);
     EXPECT_EQ(shown, U8("速さ 80 %  繰り返し 5 回  間 範囲と同じ"));
 
     m_frame->Destroy();
@@ -220,15 +223,16 @@ TEST_F(Practice, ChoicesAreKeptBetweenRuns)
     m_frame = MyApp::StartMainFrame();
     PumpEvents(50);
     Load(Recording("bursts.wav", m_lesson.samples, kRate));
-    EXPECT_EQ(m_frame->m_playChoices.SpeedPercent(), 80);
-    EXPECT_EQ(m_frame->m_playChoices.Repeats(), 5);
-    EXPECT_EQ(m_frame->m_playChoices.PauseKind(), PlaybackChoices::Pause::AsLongAsTheRange);
+    EXPECT_EQ(FrameProbe::PlayChoices(*m_frame).SpeedPercent(), 80);
+    EXPECT_EQ(FrameProbe::PlayChoices(*m_frame).Repeats(), 5);
+    EXPECT_EQ(FrameProbe::PlayChoices(*m_frame).PauseKind(),
+              PlaybackChoices::Pause::AsLongAsTheRange);
     EXPECT_TRUE(m_frame->GetMenuBar()->IsChecked(ID_REPEAT_5));
     EXPECT_NE(StatusText().Find(shown), wxNOT_FOUND) << StatusText();
 
     // Back to the defaults for the other tests.
-    m_frame->m_playChoices = PlaybackChoices{};
-    m_frame->PlaybackChoicesChanged();
+    FrameProbe::PlayChoices(*m_frame) = PlaybackChoices{};
+    FrameProbe::PlaybackChoicesChanged(*m_frame);
 }
 
 TEST_F(Practice, StatusShowsWhereThePlaybackIs)
@@ -240,9 +244,10 @@ TEST_F(Practice, StatusShowsWhereThePlaybackIs)
     const wxString length = wxString::Format("/ %.2f s", m_lesson.samples.size() / double(kRate));
     EXPECT_NE(StatusText().Find(length), wxNOT_FOUND) << StatusText();
     // While playing, the cursor time moves on.
-    const wxString atStart = m_frame->m_statusSegments.Get(StatusSegments::Position);
+    const wxString atStart = FrameProbe::Status(*m_frame).Get(StatusSegments::Position);
     EXPECT_TRUE(PumpUntil(
-        [&] { return m_frame->m_statusSegments.Get(StatusSegments::Position) != atStart; }, 2000));
+        [&] { return FrameProbe::Status(*m_frame).Get(StatusSegments::Position) != atStart; },
+        2000));
     ASSERT_TRUE(PumpUntil([&] { return !Playing(); }, 5000));
 }
 

@@ -2,6 +2,7 @@
 
 #include "CWavPara.h"
 #include "CWorkMemory.h"
+#include "FrameProbe.h"
 #include "RecordingFixture.h"
 #include "myCanvasPanel.h"
 
@@ -107,7 +108,7 @@ TEST_F(LoadingRecording, MessagesOfEachCase)
         expected.insert(expected.end(), c.messages.begin(), c.messages.end());
         EXPECT_EQ(NewLogLines(), expected);
         EXPECT_EQ(m_frame->m_wavePath, wxString::FromUTF8(PathOf(c.opened).c_str()));
-        EXPECT_EQ(m_frame->IsRecordingReady(), c.ready);
+        EXPECT_EQ(FrameProbe::IsRecordingReady(*m_frame), c.ready);
     }
 }
 
@@ -117,7 +118,7 @@ TEST_F(LoadingRecording, StereoFileFillsBothCanvases)
     const std::vector<int16_t> left = Sine(300, rate, 3 * rate);
     const std::vector<int16_t> right = Sine(5000, rate, 3 * rate);
     Load(Recording("stereo.wav", Stereo(left, right), rate, 2));
-    ASSERT_TRUE(m_frame->IsRecordingReady());
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
 
     const CWorkMemory& memory = *m_frame->m_workPara;
     EXPECT_EQ(memory.m_ssftSize, 4096);
@@ -151,7 +152,7 @@ TEST_F(LoadingRecording, StereoFileFillsBothCanvases)
 TEST_F(LoadingRecording, LowRateFileIsAnalysedWithSmallFrames)
 {
     Load(Recording("low.wav", Sine(440, 11025, 3 * 11025), 11025));
-    ASSERT_TRUE(m_frame->IsRecordingReady());
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
     EXPECT_EQ(m_frame->m_workPara->m_ssftSize, 2048);
     EXPECT_EQ(m_frame->m_canvasPanel->m_displayMode, 1);
 }
@@ -159,11 +160,11 @@ TEST_F(LoadingRecording, LowRateFileIsAnalysedWithSmallFrames)
 TEST_F(LoadingRecording, FailedLoadLeavesNothingOfThePreviousLesson)
 {
     Load(Recording("good.wav", Sine(440, 16000, 32000), 16000));
-    ASSERT_TRUE(m_frame->IsRecordingReady());
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
     Recording("eight.wav", Sine(440, 16000, 32000), 16000, 1, 8);
 
     Load(PathOf("eight.wav"));
-    EXPECT_FALSE(m_frame->IsRecordingReady());
+    EXPECT_FALSE(FrameProbe::IsRecordingReady(*m_frame));
     for (const myCanvasPanel* canvas : {m_frame->m_canvasPanelUp, m_frame->m_canvasPanel}) {
         EXPECT_FALSE(canvas->m_mouseEnabled);
         EXPECT_EQ(canvas->m_waveCount, 0);
@@ -189,7 +190,7 @@ TEST_F(LoadingRecording, FailedLoadLeavesNothingOfThePreviousLesson)
 
     // The next good load brings everything back.
     Load(PathOf("good.wav"));
-    EXPECT_TRUE(m_frame->IsRecordingReady());
+    EXPECT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
     EXPECT_TRUE(m_frame->m_canvasPanelUp->m_mouseEnabled);
     EXPECT_GT(m_frame->m_canvasPanelUp->m_playLength, 0);
 }

@@ -13,6 +13,7 @@
 
 #include "CommandIds.h"
 #include "CurrentLesson.h"
+#include "FrameProbe.h"
 #include "FrameTestSupport.h"
 #include "GuiTest.h"
 #include "HistoryStore.h"
@@ -72,7 +73,7 @@ protected:
     {
         return PumpUntil(
             [&] {
-                return m_frame->m_lesson.Name() == lesson &&
+                return FrameProbe::Lesson(*m_frame).Name() == lesson &&
                        FolderKey(m_frame->m_lessonFolder) == FolderKey(folder);
             },
             5000);
@@ -83,7 +84,7 @@ protected:
         return static_cast<int>(std::count_if(lines.begin(), lines.end(),
                                               [&](const wxString& l) { return l.Contains(part); }));
     }
-    wxString Count() const { return m_frame->m_statusSegments.Get(StatusSegments::Review); }
+    wxString Count() const { return FrameProbe::Status(*m_frame).Get(StatusSegments::Review); }
 
     LessonFiles m_home;
     std::vector<std::pair<wxString, wxString>> m_saved;
@@ -109,7 +110,7 @@ TEST_F(FrameReview, WalksTheDueLessonsOfEveryFolderAndDropsAVanishedOne)
     ASSERT_TRUE(Opens(second.Folder(), "b"));
     Send(ID_NEXT_REVIEW); // the vanished lesson is told, not opened
     EXPECT_EQ(Logged(U8("のファイルが見つかりません")), 1);
-    EXPECT_EQ(m_frame->m_lesson.Name(), "b");
+    EXPECT_EQ(FrameProbe::Lesson(*m_frame).Name(), "b");
 
     Send(ID_DROP_REVIEW);
     EXPECT_EQ(Logged(U8("今日の復習はこれで終わりです。")), 1);
@@ -146,16 +147,16 @@ TEST_F(FrameReview, ExportsTheFolderToAnkiOffTheWindowsThread)
     lessons.AddUtf8Lesson("two", "Good night.", U8("おやすみ。"));
     lessons.Write("text only.ScrTrn", "No sound.\n");
     const wxString out = m_home.Path("deck.apkg");
-    ASSERT_TRUE(m_frame->ExportLessonsToAnki(lessons.Folder(), out));
-    EXPECT_FALSE(m_frame->ExportLessonsToAnki(lessons.Folder(), out)); // one at a time
+    ASSERT_TRUE(FrameProbe::ExportLessonsToAnki(*m_frame, lessons.Folder(), out));
+    EXPECT_FALSE(FrameProbe::ExportLessonsToAnki(*m_frame, lessons.Folder(), out)); // one at a time
     ASSERT_TRUE(PumpUntil([&] { return Logged(U8("に書き出しました")) == 1; }, 10000));
     EXPECT_EQ(Logged(U8("2 件のレッスン")), 1);
     EXPECT_TRUE(wxFileExists(out));
-    EXPECT_FALSE(m_frame->IsAnkiExportRunning());
+    EXPECT_FALSE(FrameProbe::IsAnkiExportRunning(*m_frame));
 
     // A destination that cannot be written is told, and nothing is left there.
     const wxString bad = m_home.Path("no such folder/deck.apkg");
-    ASSERT_TRUE(m_frame->ExportLessonsToAnki(lessons.Folder(), bad));
+    ASSERT_TRUE(FrameProbe::ExportLessonsToAnki(*m_frame, lessons.Folder(), bad));
     ASSERT_TRUE(PumpUntil([&] { return Logged(U8("書き出せませんでした")) == 1; }, 10000));
     EXPECT_FALSE(wxFileExists(bad));
 }

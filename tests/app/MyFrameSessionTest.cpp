@@ -17,6 +17,7 @@
 
 #include "CommandIds.h"
 #include "CommandLine.h"
+#include "FrameProbe.h"
 #include "FrameTestSupport.h"
 #include "GuiTest.h"
 #include "LessonFiles.h"
@@ -49,14 +50,14 @@ protected:
     MyFrame& StartWithoutFolder()
     {
         m_frame = MyApp::StartMainFrame();
-        m_frame->RestoreLastSession();
+        FrameProbe::RestoreLastSession(*m_frame);
         PumpEvents(50);
         return *m_frame;
     }
     MyFrame& StartWithFolder(const wxString& folder)
     {
         m_frame = MyApp::StartMainFrame();
-        m_frame->OpenLessonFolder(folder);
+        FrameProbe::OpenLessonFolder(*m_frame, folder);
         PumpEvents(50);
         return *m_frame;
     }
@@ -100,7 +101,7 @@ bool IsStartState(const MyFrame& frame)
 {
     return frame.m_lessonFolder.empty() && frame.m_lessonIndex == -1 &&
            frame.m_waveNameCtrl->GetValue().empty() && frame.m_memopostext->GetValue().empty() &&
-           !frame.IsRecordingReady();
+           !FrameProbe::IsRecordingReady(frame);
 }
 
 } // namespace
@@ -128,7 +129,7 @@ TEST_F(MyFrameSession, AStartWithoutAFolderComesBackToTheLastFolderAndLesson)
     EXPECT_EQ(frame.m_lessonIndex, 2);
     EXPECT_EQ(frame.m_waveNameCtrl->GetValue(), "a3.wav");
     EXPECT_EQ(frame.m_memopostext->GetValue(), "3 / 5");
-    EXPECT_TRUE(frame.IsRecordingReady());
+    EXPECT_TRUE(FrameProbe::IsRecordingReady(frame));
     // Opened as the folder command opens a folder.
     const std::vector<wxString> log = LogTexts(frame);
     EXPECT_NE(std::find(log.begin(), log.end(), "Selected path: " + files.Folder()), log.end());

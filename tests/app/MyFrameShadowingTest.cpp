@@ -13,6 +13,7 @@
 #include "CSound.h"
 #include "CommandIds.h"
 #include "DeviceOutput.h"
+#include "FrameProbe.h"
 #include "FrameTestSupport.h"
 #include "GuiTest.h"
 #include "HistoryStore.h"
@@ -73,8 +74,8 @@ protected:
         ::setenv("SDL_DISKAUDIODELAY", "2", 1);
 
         m_frame = MyApp::StartMainFrame();
-        m_frame->OpenLessonFolder(m_files.Folder());
-        ASSERT_TRUE(PumpUntil([this] { return m_frame->IsRecordingReady(); }, 20000));
+        FrameProbe::OpenLessonFolder(*m_frame, m_files.Folder());
+        ASSERT_TRUE(PumpUntil([this] { return FrameProbe::IsRecordingReady(*m_frame); }, 20000));
     }
     void TearDown() override
     {
@@ -101,7 +102,7 @@ protected:
     void Analyse()
     {
         m_frame->ProcStartTimeFreq();
-        ASSERT_TRUE(PumpUntil([this] { return !m_frame->IsAnalysisRunning(); }, 60000));
+        ASSERT_TRUE(PumpUntil([this] { return !FrameProbe::IsAnalysisRunning(*m_frame); }, 60000));
         ASSERT_NE(m_frame->m_canvasPanel->m_pitchTrack, nullptr);
     }
     int MagentaPixels() const
@@ -128,10 +129,13 @@ TEST_F(FrameShadowing, RecordingKeepsWhatTheDeviceGaveComparesDrawsAndRecords)
     const int range = m_frame->m_canvasPanelUp->m_playLength;
     ASSERT_GT(range, m_speech.sampleRate);
     ASSERT_TRUE(Send(ID_RECORD_ATTEMPT));
-    ASSERT_TRUE(m_frame->IsRecordingAttempt());
+    ASSERT_TRUE(FrameProbe::IsRecordingAttempt(*m_frame));
     // It stops by itself at 1.5 times the range and a second.
     ASSERT_TRUE(PumpUntil(
-        [this] { return !m_frame->IsRecordingAttempt() && !m_frame->IsFinishingAttempt(); },
+        [this] {
+            return !FrameProbe::IsRecordingAttempt(*m_frame) &&
+                   !FrameProbe::IsFinishingAttempt(*m_frame);
+        },
         30000));
 
     const std::vector<std::filesystem::path> files = AttemptFiles();
@@ -149,7 +153,7 @@ TEST_F(FrameShadowing, RecordingKeepsWhatTheDeviceGaveComparesDrawsAndRecords)
     const wxString summary =
         U8("シャドーイング: 総合 100  イントネーション 100  リズム 100  速さ 1.00 倍");
     EXPECT_EQ(Logged(summary), 1);
-    EXPECT_TRUE(m_frame->m_statusSegments.Get(StatusSegments::Recording).StartsWith(summary));
+    EXPECT_TRUE(FrameProbe::Status(*m_frame).Get(StatusSegments::Recording).StartsWith(summary));
     EXPECT_NE(m_frame->m_canvasPanel->m_ownPitch, nullptr);
     EXPECT_GT(MagentaPixels(), 0);
     // The model's line from the same tracker lies under the learner's: the
@@ -206,9 +210,12 @@ TEST_F(FrameShadowing, RecordingKeepsWhatTheDeviceGaveComparesDrawsAndRecords)
 TEST_F(FrameShadowing, ShadowingPlaysTheRangeWhileRecording)
 {
     ASSERT_TRUE(Send(ID_SHADOW_ATTEMPT));
-    ASSERT_TRUE(m_frame->IsRecordingAttempt());
+    ASSERT_TRUE(FrameProbe::IsRecordingAttempt(*m_frame));
     ASSERT_TRUE(PumpUntil(
-        [this] { return !m_frame->IsRecordingAttempt() && !m_frame->IsFinishingAttempt(); },
+        [this] {
+            return !FrameProbe::IsRecordingAttempt(*m_frame) &&
+                   !FrameProbe::IsFinishingAttempt(*m_frame);
+        },
         30000));
     EXPECT_EQ(AttemptFiles().size(), 1u);
     // The range (the analysed span, the start of the speech) went to the device.
@@ -233,7 +240,7 @@ TEST_F(FrameShadowing, NoCaptureDeviceGivesOneMessageAndTheRestWorks)
     ::setenv("SDL_DISKAUDIOFILEIN", "/nonexistent/quillaby/capture.raw", 1);
     const std::size_t before = LogTexts(*m_frame).size();
     Send(ID_RECORD_ATTEMPT);
-    EXPECT_FALSE(m_frame->IsRecordingAttempt());
+    EXPECT_FALSE(FrameProbe::IsRecordingAttempt(*m_frame));
     ASSERT_EQ(LogTexts(*m_frame).size(), before + 1);
     EXPECT_TRUE(LastLog().StartsWith(U8("録音できません"))) << LastLog();
     EXPECT_TRUE(AttemptFiles().empty());

@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include "FrameProbe.h"
 #include "GuiTest.h"
 #include "MyApp.h"
 #include "MyFrame.h"
@@ -217,7 +218,7 @@ TEST_F(MyFrameStartup, ChildrenAreCreatedInTabOrder)
                                     button(5046),
                                     frame->m_postext,
                                     frame->m_decttext,
-                                    frame->m_gradedView,
+                                    FrameProbe::GradedView(*frame),
                                     frame->m_hearingOrDictChoice,
                                     button(5031),
                                     button(5121),

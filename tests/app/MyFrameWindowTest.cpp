@@ -13,6 +13,7 @@
 #include <wx/weakref.h>
 
 #include "CommandIds.h"
+#include "FrameProbe.h"
 #include "FrameTestSupport.h"
 #include "GuiTest.h"
 #include "MyApp.h"
@@ -144,7 +145,7 @@ TEST_F(MyFrameWindow, AResizeRedrawsBothCanvasesAtTheNewSizeOnceSettled)
 {
     const TempRecording recording(TempRecording::SamplesForFrames(40));
     LoadRecording(*frame, recording);
-    ASSERT_TRUE(frame->IsRecordingReady());
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*frame));
     PumpEvents(50);
     const int oldWidth = frame->m_canvasPanelUp->GetSize().x;
 

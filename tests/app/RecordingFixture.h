@@ -13,6 +13,7 @@
 
 #include "CSound.h"
 #include "DeviceOutput.h"
+#include "FrameProbe.h"
 #include "GuiTest.h"
 #include "MyApp.h"
 #include "MyFrame.h"
@@ -56,12 +57,11 @@ protected:
         return PathOf(name);
     }
 
-    // What choosing the lesson with this recording path does to the loader.
+    // What choosing the lesson with this path does to the loader.
     void Load(const std::string& path)
     {
-        m_frame->m_wavePath = wxString::FromUTF8(path.c_str());
-        m_frame->m_waveName = wxFileName(m_frame->m_wavePath).GetFullName();
-        m_frame->LoadCurrentLesson();
+        FrameProbe::Lesson(*m_frame).SetRecording(wxString::FromUTF8(path.c_str()));
+        FrameProbe::LoadCurrentLesson(*m_frame);
         PumpEvents(20);
     }
 

@@ -12,6 +12,7 @@
 
 #include "CWavPara.h"
 #include "CWorkMemory.h"
+#include "FrameProbe.h"
 #include "RecordingFixture.h"
 #include "RecordingLoad.h"
 #include "myCanvasPanel.h"
@@ -50,13 +51,12 @@ protected:
 
     void StartLoad(const std::string& name) const
     {
-        m_frame->m_wavePath = wxString::FromUTF8(PathOf(name).c_str());
-        m_frame->m_waveName = wxString::FromUTF8(name.c_str());
-        m_frame->LoadCurrentLesson();
+        FrameProbe::Lesson(*m_frame).SetRecording(wxString::FromUTF8(PathOf(name).c_str()));
+        FrameProbe::LoadCurrentLesson(*m_frame);
     }
     bool WaitForLoad() const
     {
-        return PumpUntil([this] { return !m_frame->IsLoadingRecording(); }, 60000);
+        return PumpUntil([this] { return !FrameProbe::IsLoadingRecording(*m_frame); }, 60000);
     }
 };
 
@@ -66,20 +66,20 @@ TEST_F(LongRecording, LoadsWhileTheWindowAnswers)
 {
     NewLogLines();
     StartLoad("a.wav");
-    EXPECT_TRUE(m_frame->IsLoadingRecording());
+    EXPECT_TRUE(FrameProbe::IsLoadingRecording(*m_frame));
     EXPECT_TRUE(wxIsBusy());
-    EXPECT_FALSE(m_frame->IsRecordingReady());
+    EXPECT_FALSE(FrameProbe::IsRecordingReady(*m_frame));
 
     wxCommandEvent none;
-    m_frame->LoadCurrentLesson();
+    FrameProbe::LoadCurrentLesson(*m_frame);
     m_frame->OnPlay(none);
     m_frame->OnStartAnalysis(none);
     EXPECT_FALSE(m_frame->m_refreshTimer->IsRunning());
-    EXPECT_FALSE(m_frame->IsAnalysisRunning());
+    EXPECT_FALSE(FrameProbe::IsAnalysisRunning(*m_frame));
 
     ASSERT_TRUE(WaitForLoad());
     EXPECT_FALSE(wxIsBusy());
-    EXPECT_TRUE(m_frame->IsRecordingReady());
+    EXPECT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
     EXPECT_EQ(NewLogLines(),
               (std::vector<wxString>{
                   wxString::FromUTF8(PathOf("a.wav").c_str()) + U8(" を読み込みます。"), kRefused,
@@ -100,8 +100,8 @@ TEST_F(LongRecording, ALessonPlaysOnceItsRecordingIsIn)
     Recording("b.wav", Sine(440, 16000, 16000), 16000);
     for (const char* script : {"a.ScrTrn", "b.ScrTrn"})
         std::ofstream(PathOf(script)) << "script\n";
-    m_frame->OpenLessonFolder(wxString::FromUTF8(m_folder.string().c_str()));
-    ASSERT_TRUE(m_frame->IsLoadingRecording());
+    FrameProbe::OpenLessonFolder(*m_frame, wxString::FromUTF8(m_folder.string().c_str()));
+    ASSERT_TRUE(FrameProbe::IsLoadingRecording(*m_frame));
     EXPECT_FALSE(m_frame->m_refreshTimer->IsRunning());
 
     NewLogLines();
@@ -113,7 +113,7 @@ TEST_F(LongRecording, ALessonPlaysOnceItsRecordingIsIn)
     EXPECT_TRUE(std::filesystem::exists(PathOf("a.wav")));
 
     ASSERT_TRUE(WaitForLoad());
-    EXPECT_TRUE(m_frame->IsRecordingReady());
+    EXPECT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
     EXPECT_TRUE(m_frame->m_refreshTimer->IsRunning());
     EXPECT_EQ(m_frame->m_waveNameCtrl->GetValue(), "a.wav");
 }
@@ -123,7 +123,7 @@ TEST_F(LongRecording, ALessonPlaysOnceItsRecordingIsIn)
 TEST_F(LongRecording, TheWindowMayCloseDuringALoad)
 {
     StartLoad("a.wav");
-    EXPECT_TRUE(m_frame->IsLoadingRecording());
+    EXPECT_TRUE(FrameProbe::IsLoadingRecording(*m_frame));
 }
 
 } // namespace

@@ -44,6 +44,32 @@ TEST_F(CurrentLessonTest, SelectMakesTheLessonsFilesAndTextsCurrent)
     EXPECT_EQ(lesson.Find("b"), -1);
 }
 
+TEST(CurrentLessonRecording, APathOfTheLessonsOtherFilesStandsForItsRecording)
+{
+    struct Case {
+        const char* given;
+        const char* recording;
+    };
+    const Case cases[] = {
+        {"/l/x.wmo", "/l/x.wav"},
+        {"/l/x.trn", "/l/x.wav"},
+        {"/l/x.txt", "/l/x.wav"},
+        // The memo's ending is the file's own, the ".txt" before it is part of the name.
+        {"/l/a.txt.wmo", "/l/a.txt.wav"},
+        {"/l/notes.txt-lessons/lesson.wav", "/l/notes.txt-lessons/lesson.wav"},
+        {"/l/chapter.trn.part2.wav", "/l/chapter.trn.part2.wav"},
+        {"/l/plain.raw", "/l/plain.raw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        CurrentLesson lesson;
+        lesson.SetRecording(c.given);
+        EXPECT_EQ(lesson.wavePath, c.recording);
+        EXPECT_EQ(lesson.waveName, wxFileName(c.recording).GetFullName());
+        EXPECT_EQ(RecordingPathOf(lesson.wavePath), lesson.wavePath) << "resolved once";
+    }
+}
+
 TEST_F(CurrentLessonTest, AnUnreadableTextFileIsSaidAndLeavesTheTextsEmpty)
 {
     lesson.Select(0);
