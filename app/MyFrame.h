@@ -217,7 +217,7 @@ public:
     void OpenAtStart(const CommandLine::StartTarget& target);
 
 private:
-    // The GUI tests reach the units below through it (tests/app/FrameProbe.h).
+    // The GUI tests reach the units below through it (tests/support/FrameProbe.h).
     friend class FrameProbe;
 
     // --- construction (MyFrame.cpp) ---

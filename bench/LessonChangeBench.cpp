@@ -22,6 +22,7 @@
 #include <wx/log.h>
 
 #include "CWorkMemory.h"
+#include "FrameProbe.h"
 #include "GuiTest.h"
 #include "MyApp.h"
 #include "MyFrame.h"
@@ -101,7 +102,7 @@ MyFrame* g_frame = nullptr;
 bool Shown(const MyFrame& frame, int lesson)
 {
     const CWorkMemory& memory = *frame.m_workPara;
-    return frame.m_lessonIndex == lesson && frame.IsRecordingReady() &&
+    return frame.m_lessonIndex == lesson && FrameProbe::IsRecordingReady(frame) &&
            frame.m_canvasPanelUp->m_waveSamples == memory.m_spanSamples.data() &&
            frame.m_canvasPanel->m_displayMode == 1 &&
            frame.m_canvasPanel->m_spectrum == memory.m_restoredDb.data();
@@ -164,7 +165,7 @@ int main(int argc, char** argv)
     return RunWithToolkit(argc, argv, new MyApp, [&] {
         const Workplace workplace;
         g_frame = MyApp::StartMainFrame();
-        g_frame->OpenLessonFolder(wxString::FromUTF8(workplace.Lessons().c_str()));
+        FrameProbe::OpenLessonFolder(*g_frame, wxString::FromUTF8(workplace.Lessons().c_str()));
         PumpEvents(100);
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();

@@ -24,6 +24,7 @@
 #include <wx/log.h>
 
 #include "CWavPara.h"
+#include "FrameProbe.h"
 #include "MyApp.h"
 #include "MyFrame.h"
 
@@ -141,13 +142,12 @@ void BM_LoadThroughFrame(benchmark::State& state)
     Pump(500); // the window is shown and painted before the timing starts
     double longestGap = 0.0;
     for (auto _ : state) {
-        frame->m_wavePath = wxString::FromUTF8(path.c_str());
-        frame->m_waveName = "sixty-minutes.wav";
+        FrameProbe::Lesson(*frame).SetRecording(wxString::FromUTF8(path.c_str()));
         Clock::time_point last = Clock::now();
-        frame->LoadCurrentLesson();
+        FrameProbe::LoadCurrentLesson(*frame);
         bool loading = true;
         while (loading) {
-            loading = frame->IsLoadingRecording();
+            loading = FrameProbe::IsLoadingRecording(*frame);
             wxTheApp->ProcessPendingEvents();
             wxTheApp->Yield(true);
             const Clock::time_point now = Clock::now();
@@ -157,7 +157,7 @@ void BM_LoadThroughFrame(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             last = Clock::now();
         }
-        if (!frame->IsRecordingReady()) {
+        if (!FrameProbe::IsRecordingReady(*frame)) {
             state.SkipWithError("the load failed");
             break;
         }

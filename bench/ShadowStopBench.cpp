@@ -24,6 +24,7 @@
 #include <wx/app.h>
 
 #include "CommandIds.h"
+#include "FrameProbe.h"
 #include "GuiTest.h"
 #include "MyApp.h"
 #include "MyFrame.h"
@@ -98,7 +99,7 @@ void BM_StopToDrawnContour(benchmark::State& state)
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
         double longest = first;
-        while (frame.IsFinishingAttempt()) {
+        while (FrameProbe::IsFinishingAttempt(frame)) {
             const auto round = std::chrono::steady_clock::now();
             wxTheApp->ProcessPendingEvents();
             wxTheApp->Yield(true);
@@ -154,10 +155,10 @@ int main(int argc, char** argv)
         ::setenv("SDL_DISKAUDIODELAY", "1", 1);
 
         g_frame = MyApp::StartMainFrame();
-        g_frame->OpenLessonFolder(wxString::FromUTF8(root.c_str()));
-        PumpUntil([] { return g_frame->IsRecordingReady(); }, 20000);
+        FrameProbe::OpenLessonFolder(*g_frame, wxString::FromUTF8(root.c_str()));
+        PumpUntil([] { return FrameProbe::IsRecordingReady(*g_frame); }, 20000);
         g_frame->ProcStartTimeFreq();
-        PumpUntil([] { return !g_frame->IsAnalysisRunning(); }, 60000);
+        PumpUntil([] { return !FrameProbe::IsAnalysisRunning(*g_frame); }, 60000);
         PumpEvents(200);
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();

@@ -27,6 +27,7 @@
 #include <wx/log.h>
 #include <wx/timer.h>
 
+#include "FrameProbe.h"
 #include "GuiTest.h"
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
@@ -238,9 +239,9 @@ void BM_FolderOpenInFrame(benchmark::State& state)
     PumpEvents(200);
     Measure(state, [&](wxWindow*&) {
         frame->m_lessonList.clear();
-        frame->OpenLessonFolder(folder);
+        FrameProbe::OpenLessonFolder(*frame, folder);
         return [frame] {
-            return !frame->IsListingFolder() &&
+            return !FrameProbe::IsListingFolder(*frame) &&
                    frame->m_lessonList.size() == static_cast<size_t>(kFolderLessons);
         };
     });
