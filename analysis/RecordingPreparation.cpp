@@ -7,15 +7,15 @@
 LoadedRecording ReadRecording(const std::string& path, const std::function<bool()>& stopRequested)
 {
     LoadedRecording loaded;
-    loaded.openResult = loaded.wave->Open(path, stopRequested);
+    loaded.openResult = static_cast<OpenResult>(loaded.wave->Open(path, stopRequested));
     return loaded;
 }
 
-LoadResult PrepareRecording(CWavPara& wave, int openResult, CWorkMemory& memory)
+LoadResult PrepareRecording(CWavPara& wave, OpenResult openResult, CWorkMemory& memory)
 {
     LoadResult result;
     result.openResult = openResult;
-    if (openResult != static_cast<int>(OpenResult::Ok)) {
+    if (openResult != OpenResult::Ok) {
         result.status = LoadStatus::OpenFailed;
         return result;
     }
@@ -39,5 +39,5 @@ LoadResult PrepareRecording(CWavPara& wave, int openResult, CWorkMemory& memory)
 
 LoadResult LoadRecording(const std::string& path, CWavPara& wave, CWorkMemory& memory)
 {
-    return PrepareRecording(wave, wave.Open(path), memory);
+    return PrepareRecording(wave, static_cast<OpenResult>(wave.Open(path)), memory);
 }

@@ -9,6 +9,7 @@
 class CWorkMemory;
 
 // CWavPara::Open's result codes by name; the numbers are the codes themselves.
+// A load hands the code on as this type, so that no caller compares numbers.
 enum class OpenResult {
     Ok = 0,
     NoSampleArrays = 1,
@@ -34,14 +35,14 @@ enum class LoadStatus {
 
 struct LoadResult {
     LoadStatus status = LoadStatus::Ready;
-    int openResult = 0; // CWavPara::Open's code; see OpenResult
+    OpenResult openResult = OpenResult::Ok; // why CWavPara::Open refused the file
     bool IsReady() const { return status == LoadStatus::Ready; }
 };
 
 // What reading a lesson's recording produced: a new recording and Open's code.
 struct LoadedRecording {
     std::unique_ptr<CWavPara> wave = std::make_unique<CWavPara>();
-    int openResult = 2; // CWavPara::Open's result
+    OpenResult openResult = OpenResult::CannotRead; // CWavPara::Open's code
 };
 
 // Opens `path` into a new recording; `stopRequested` is CWavPara::Open's.
@@ -55,7 +56,7 @@ LoadedRecording ReadRecording(const std::string& path,
 // the recording just read and `openResult` Open's code for it; nothing is
 // done with a refused file. When the result is Ready, `memory` holds the
 // span's samples and the first frame's restored spectrum.
-LoadResult PrepareRecording(CWavPara& wave, int openResult, CWorkMemory& memory);
+LoadResult PrepareRecording(CWavPara& wave, OpenResult openResult, CWorkMemory& memory);
 
 // Both in one call: the recording at `path` read into `wave` and made ready.
 LoadResult LoadRecording(const std::string& path, CWavPara& wave, CWorkMemory& memory);

@@ -378,7 +378,7 @@ private:
     bool IsClosing();
     // The lines a load adds: after a refused file that the importer can
     // read, and after a recording longer than the analysis block.
-    void LogImportHintForRefusedFile(int openResult);
+    void LogImportHintForRefusedFile(OpenResult openResult);
     void LogImportHintForLongRecording();
     wxProgressDialog* m_importProgress = nullptr;
 

@@ -201,11 +201,11 @@ void MyFrame::OnImportDone(const ImportResult& result)
     OpenLessonFolder(wxString(result.folder.c_str(), *wxConvFileName));
 }
 
-void MyFrame::LogImportHintForRefusedFile(int openResult)
+void MyFrame::LogImportHintForRefusedFile(OpenResult openResult)
 {
     // A file that is missing or could not be held in memory is no matter
     // for the importer.
-    if (openResult != static_cast<int>(OpenResult::NoSampleArrays) && CanImport(PathOf(m_wavePath)))
+    if (openResult != OpenResult::NoSampleArrays && CanImport(PathOf(m_wavePath)))
         wxLogMessage("%s",
                      U8("このファイルは「ファイル」>「取り込み…」でレッスンに変換できます。"));
 }

@@ -18,12 +18,12 @@ namespace
 
 constexpr int kLowestPlayableFreq = 16000;
 
-void LogOpenFailure(int code)
+void LogOpenFailure(OpenResult code)
 {
     wxLogMessage("%s", U8("ファイルの読み込みに失敗しました。"));
-    if (code == static_cast<int>(OpenResult::BadChannelCount))
+    if (code == OpenResult::BadChannelCount)
         wxLogMessage("%s", U8("wavファイルのチャンネル数は1か2になるようにしてください。"));
-    else if (code == static_cast<int>(OpenResult::BadSampleBits))
+    else if (code == OpenResult::BadSampleBits)
         wxLogMessage("%s", U8("wavファイルの量子化数は16になるようにしてください。"));
 }
 

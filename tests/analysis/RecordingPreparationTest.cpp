@@ -42,17 +42,16 @@ TEST(LoadRecording, StopsAtTheFirstStepThatFails)
         WavHeader header;
         int samples;
         LoadStatus status;
-        int openResult;
+        OpenResult openResult;
     };
     const Case cases[] = {
-        {"a recording long enough", mono16k, shortest, LoadStatus::Ready, 0},
+        {"a recording long enough", mono16k, shortest, LoadStatus::Ready, OpenResult::Ok},
         {"three channels", threeChannels, 20000, LoadStatus::OpenFailed,
-         static_cast<int>(OpenResult::BadChannelCount)},
-        {"8-bit samples", eightBits, 20000, LoadStatus::OpenFailed,
-         static_cast<int>(OpenResult::BadSampleBits)},
-        {"a spoilt header", spoilt, 20000, LoadStatus::OpenFailed,
-         static_cast<int>(OpenResult::CannotRead)},
-        {"one sample short of a frame", mono16k, shortest - 1, LoadStatus::NoAnalysisMemory, 0},
+         OpenResult::BadChannelCount},
+        {"8-bit samples", eightBits, 20000, LoadStatus::OpenFailed, OpenResult::BadSampleBits},
+        {"a spoilt header", spoilt, 20000, LoadStatus::OpenFailed, OpenResult::CannotRead},
+        {"one sample short of a frame", mono16k, shortest - 1, LoadStatus::NoAnalysisMemory,
+         OpenResult::Ok},
     };
     for (const Case& c : cases) {
         const TempFile file(WavBytes(c.header, Tone(c.samples)));
@@ -68,7 +67,7 @@ TEST(LoadRecording, StopsAtTheFirstStepThatFails)
     CWorkMemory memory;
     const LoadResult missing = LoadRecording("/nonexistent/lesson.wav", wave, memory);
     EXPECT_EQ(missing.status, LoadStatus::OpenFailed);
-    EXPECT_EQ(missing.openResult, static_cast<int>(OpenResult::CannotRead));
+    EXPECT_EQ(missing.openResult, OpenResult::CannotRead);
 }
 
 TEST(LoadRecording, AReadyRecordingHasItsSpanAndTheFirstFrameAnalysed)
@@ -103,10 +102,9 @@ TEST(PrepareRecording, DoesNothingWithARefusedFile)
 {
     CWavPara wave;
     CWorkMemory memory;
-    const LoadResult result =
-        PrepareRecording(wave, static_cast<int>(OpenResult::NoSampleArrays), memory);
+    const LoadResult result = PrepareRecording(wave, OpenResult::NoSampleArrays, memory);
     EXPECT_EQ(result.status, LoadStatus::OpenFailed);
-    EXPECT_EQ(result.openResult, 1);
+    EXPECT_EQ(static_cast<int>(result.openResult), 1);
     EXPECT_TRUE(memory.IsEmpty());
 }
 

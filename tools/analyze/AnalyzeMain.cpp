@@ -89,13 +89,13 @@ int Fail(const std::string& path, const std::vector<const char*>& messages)
     return 1;
 }
 
-int OpenFailure(const std::string& path, int code)
+int OpenFailure(const std::string& path, OpenResult code)
 {
     const char* reading = "ファイルの読み込みに失敗しました。";
-    if (code == static_cast<int>(OpenResult::BadChannelCount)) {
+    if (code == OpenResult::BadChannelCount) {
         return Fail(path, {reading, "wavファイルのチャンネル数は1か2になるようにしてください。"});
     }
-    if (code == static_cast<int>(OpenResult::BadSampleBits)) {
+    if (code == OpenResult::BadSampleBits) {
         return Fail(path, {reading, "wavファイルの量子化数は16になるようにしてください。"});
     }
     return Fail(path, {reading});
