@@ -353,8 +353,11 @@ std::string AnkiMediaName(const std::string& path)
     return name;
 }
 
-bool WriteAnkiPackage(const AnkiDeck& deck, const std::string& outPath, long long nowMilliseconds,
-                      std::string& problem)
+namespace
+{
+
+bool WritePackage(const AnkiDeck& deck, const std::string& outPath, long long nowMilliseconds,
+                  std::string& problem)
 {
     const fs::path out = fs::u8path(outPath);
     // Media names, made unique: "a.wav", "a-2.wav", ...
@@ -440,4 +443,15 @@ bool WriteAnkiPackage(const AnkiDeck& deck, const std::string& outPath, long lon
         return false;
     }
     return true;
+}
+
+} // namespace
+
+Outcome<void> WriteAnkiPackage(const AnkiDeck& deck, const std::string& outPath,
+                               long long nowMilliseconds)
+{
+    std::string problem;
+    if (!WritePackage(deck, outPath, nowMilliseconds, problem))
+        return Outcome<void>::Failed(problem);
+    return {};
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Outcome.h"
+
 // Writes lessons as an Anki deck package (.apkg) that every Anki 2.1 release
 // imports: the legacy collection format, schema version 11.
 //
@@ -43,11 +45,10 @@ struct AnkiDeck {
 
 // Writes `deck` to `outPath`, whole or not at all (written beside it under a
 // temporary name, then renamed). `nowMilliseconds` (since the epoch) dates
-// the collection and numbers its notes and cards. Returns false, with
-// `problem` saying which file and why in one line, when it cannot be written
-// or a recording cannot be read.
-bool WriteAnkiPackage(const AnkiDeck& deck, const std::string& outPath, long long nowMilliseconds,
-                      std::string& problem);
+// the collection and numbers its notes and cards. Fails, saying which file and
+// why in one line, when it cannot be written or a recording cannot be read.
+Outcome<void> WriteAnkiPackage(const AnkiDeck& deck, const std::string& outPath,
+                               long long nowMilliseconds);
 
 // The media name of a recording: its file name, with the characters Anki or a
 // file system refuse and the brackets of a sound tag replaced by "_".

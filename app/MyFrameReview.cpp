@@ -264,16 +264,16 @@ bool MyFrame::ExportLessonsToAnki(const wxString& folder, const wxString& path,
     return m_review->ankiExport.Start(*this, [=](const BackgroundJob::Link& link) {
         const LessonDeckResult made = MakeLessonDeck(source, lessons);
         const int count = static_cast<int>(made.deck.notes.size());
-        std::string problem;
-        const bool written = count > 0 && WriteAnkiPackage(made.deck, out, now, problem);
-        link.Post([target, notes = made.notes, count, written, problem, path] {
+        const Outcome<void> written =
+            count > 0 ? WriteAnkiPackage(made.deck, out, now) : Outcome<void>();
+        link.Post([target, notes = made.notes, count, written, path] {
             target->m_review->ankiExport.Join();
             LogLines(notes);
             if (count == 0)
                 wxLogMessage("%s", U8("書き出せるレッスンがありません（録音のあるレッスンが"
                                       "見つかりません）。"));
             else if (!written)
-                wxLogMessage(U8("Anki のデッキを書き出せませんでした: %s"), U8(problem));
+                wxLogMessage(U8("Anki のデッキを書き出せませんでした: %s"), U8(written.Problem()));
             else
                 wxLogMessage(U8("%d 件のレッスンを Anki のデッキ %s に書き出しました。"), count,
                              path);

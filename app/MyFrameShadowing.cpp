@@ -245,10 +245,12 @@ void MyFrame::FinishAttempt()
     job.script = state.script;
     job.keep = [samples = job.samples, key, rate, kept, saved, problem,
                 folder = SettingsFile::DataFolder().utf8_string()] {
-        AttemptStore store(folder, kept);
-        *saved = store.Save(key.folder, key.name, samples, rate, NowMs());
-        if (!*saved)
-            *problem = store.Problem();
+        const Outcome<std::filesystem::path> made =
+            AttemptStore(folder, kept).Save(key.folder, key.name, samples, rate, NowMs());
+        if (made)
+            *saved = *made;
+        else
+            *problem = made.Problem();
     };
     // The frame ends the worker, every job finished, before it goes; the
     // replies it posts are then dropped with its queue.

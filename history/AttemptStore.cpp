@@ -87,20 +87,18 @@ std::filesystem::path AttemptStore::LessonFolder(const std::string& lessonFolder
     return m_root / FolderHash(lessonFolder) / std::filesystem::u8path(SafeComponent(lessonName));
 }
 
-std::optional<std::filesystem::path> AttemptStore::Save(const std::string& lessonFolder,
-                                                        const std::string& lessonName,
-                                                        const std::vector<int16_t>& samples,
-                                                        int sampleRate,
-                                                        long long millisecondsSinceEpoch)
+Outcome<std::filesystem::path> AttemptStore::Save(const std::string& lessonFolder,
+                                                  const std::string& lessonName,
+                                                  const std::vector<int16_t>& samples,
+                                                  int sampleRate, long long millisecondsSinceEpoch)
 {
-    m_problem.clear();
+    using Saved = Outcome<std::filesystem::path>;
     const std::filesystem::path folder = LessonFolder(lessonFolder, lessonName);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        m_problem =
-            "フォルダ " + folder.u8string() + " を作れません (" + Reason(error.value()) + ")。";
-        return std::nullopt;
+        return Saved::Failed("フォルダ " + folder.u8string() + " を作れません (" +
+                             Reason(error.value()) + ")。");
     }
     const std::string name = AttemptFileName(millisecondsSinceEpoch);
     const std::string stem = name.substr(0, name.size() - 4);
@@ -109,12 +107,10 @@ std::optional<std::filesystem::path> AttemptStore::Save(const std::string& lesso
         path = folder / (stem + "-" + std::to_string(suffix) + ".wav");
     const int written = WriteWhole(path, CanonicalWav(samples, sampleRate));
     if (written == ENOSPC || written == EDQUOT) {
-        m_problem = "ディスクがいっぱいです (フォルダ " + folder.u8string() + ")。";
-        return std::nullopt;
+        return Saved::Failed("ディスクがいっぱいです (フォルダ " + folder.u8string() + ")。");
     }
     if (written != 0) {
-        m_problem = path.u8string() + " に書き込めません (" + Reason(written) + ")。";
-        return std::nullopt;
+        return Saved::Failed(path.u8string() + " に書き込めません (" + Reason(written) + ")。");
     }
     RemoveOld(folder);
     return path;

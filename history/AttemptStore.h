@@ -8,6 +8,7 @@
 
 #include "CanonicalWav.h" // the attempts' file layout, CanonicalWav()
 #include "HistoryStore.h"
+#include "Outcome.h"
 
 // The learner's recorded attempts, kept as canonical WAV files (44-byte
 // header, 16-bit PCM mono) under the learner's data folder:
@@ -34,26 +35,22 @@ public:
 
     // Writes `samples` at `sampleRate` as the attempt made at
     // `millisecondsSinceEpoch` (UTC); an attempt of the same millisecond gets
-    // a suffix. Returns the file's path; nothing, with Problem() saying why in
-    // one line, when it cannot be written. The lesson's attempts beyond the
-    // newest `kept` are then removed.
-    std::optional<std::filesystem::path> Save(const std::string& lessonFolder,
-                                              const std::string& lessonName,
-                                              const std::vector<int16_t>& samples, int sampleRate,
-                                              long long millisecondsSinceEpoch);
+    // a suffix. Gives the file's path, or, when it cannot be written, the
+    // problem in one line, in Japanese, to follow "録音を保存できません: ".
+    // The lesson's attempts beyond the newest `kept` are then removed.
+    Outcome<std::filesystem::path> Save(const std::string& lessonFolder,
+                                        const std::string& lessonName,
+                                        const std::vector<int16_t>& samples, int sampleRate,
+                                        long long millisecondsSinceEpoch);
 
     // The attempt files in `folder` (one lesson's), oldest first.
     static std::vector<std::filesystem::path> AttemptFiles(const std::filesystem::path& folder);
-
-    // What went wrong, in Japanese, to follow "録音を保存できません: ".
-    const std::string& Problem() const { return m_problem; }
 
 private:
     void RemoveOld(const std::filesystem::path& folder);
 
     std::filesystem::path m_root;
     int m_kept;
-    std::string m_problem;
 };
 
 // 16 hex digits of the 64-bit FNV-1a hash of the folder's path: the same on

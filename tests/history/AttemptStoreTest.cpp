@@ -35,7 +35,7 @@ TEST(AttemptStore, WritesACanonicalWavNamedByTheTime)
     AttemptStore store(data.Root());
     const std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
     const auto path = store.Save("/lessons/unit 1", "lesson 01", samples, 22050, kMay1st);
-    ASSERT_TRUE(path) << store.Problem();
+    ASSERT_TRUE(path) << path.Problem();
     EXPECT_EQ(*path, data.Root() / "attempts" / FolderHash("/lessons/unit 1") / "lesson 01" /
                          "20240501T093000.250Z.wav");
 
@@ -84,7 +84,7 @@ TEST(AttemptStore, ALessonNameNeverLeavesItsFolder)
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const auto path = store.Save("/lessons", name, {1, 2}, 16000, kMay1st);
-        ASSERT_TRUE(path) << store.Problem();
+        ASSERT_TRUE(path) << path.Problem();
         EXPECT_EQ(path->parent_path().parent_path(), hashed);
         EXPECT_TRUE(std::filesystem::is_regular_file(*path));
         const std::string component = path->parent_path().filename().u8string();
@@ -100,9 +100,10 @@ TEST(AttemptStore, AnUnwritableFolderIsAProblemNotAFile)
     const HistoryFolder data;
     std::ofstream(data.Root() / "attempts") << "a file where the folder should be";
     AttemptStore store(data.Root());
-    EXPECT_FALSE(store.Save("/lessons", "one", {1}, 16000, kMay1st));
-    EXPECT_NE(store.Problem().find("attempts"), std::string::npos);
-    EXPECT_NE(store.Problem().find("フォルダでないファイル"), std::string::npos) << store.Problem();
+    const auto saved = store.Save("/lessons", "one", {1}, 16000, kMay1st);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(saved.Problem().find("attempts"), std::string::npos);
+    EXPECT_NE(saved.Problem().find("フォルダでないファイル"), std::string::npos) << saved.Problem();
 }
 
 TEST(AttemptStore, AFullDiskIsNamedWithTheFolderAndLeavesNoPartialFile)
@@ -115,10 +116,12 @@ TEST(AttemptStore, AFullDiskIsNamedWithTheFolderAndLeavesNoPartialFile)
         const std::filesystem::path folder = store.LessonFolder("/lessons", "one");
         std::filesystem::create_directories(folder);
         FillUp(data.Root());
-        if (store.Save("/lessons", "one", std::vector<int16_t>(8000, 5), 16000, kMay1st))
+        const auto saved =
+            store.Save("/lessons", "one", std::vector<int16_t>(8000, 5), 16000, kMay1st);
+        if (saved)
             return "saved on a full disk";
-        if (store.Problem() != "ディスクがいっぱいです (フォルダ " + folder.u8string() + ")。")
-            return "not named: " + store.Problem();
+        if (saved.Problem() != "ディスクがいっぱいです (フォルダ " + folder.u8string() + ")。")
+            return "not named: " + saved.Problem();
         if (!std::filesystem::is_empty(folder))
             return "a partial file was left";
         return std::string();
@@ -149,7 +152,7 @@ TEST(AttemptStore, KeepsTheNewestAttemptsOfEachLesson)
         for (const long long at : {kMay1st + 9000, kMay1st, kMay1st + 5000, kMay1st + 5000,
                                    kMay1st + 5000, kMay1st + 7000, kMay1st + 1000}) {
             const auto path = store.Save("/lessons", "one", {2}, 16000, at);
-            ASSERT_TRUE(path) << store.Problem();
+            ASSERT_TRUE(path) << path.Problem();
             saved.push_back(path->filename().string());
         }
         std::vector<std::string> left;

@@ -62,9 +62,8 @@ int main(int argc, char** argv)
     using namespace std::chrono;
     const long long now =
         duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    std::string problem;
-    if (!WriteAnkiPackage(made.deck, out, now, problem)) {
-        std::fprintf(stderr, "quillaby-export-anki: %s\n", problem.c_str());
+    if (const Outcome<void> written = WriteAnkiPackage(made.deck, out, now); !written) {
+        std::fprintf(stderr, "quillaby-export-anki: %s\n", written.Problem().c_str());
         return 1;
     }
     std::printf("%zu lessons -> %s (deck \"%s\")\n", made.deck.notes.size(), out.c_str(),
