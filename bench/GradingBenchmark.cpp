@@ -16,6 +16,7 @@
 #include <wx/frame.h>
 #include <wx/richtext/richtextctrl.h>
 
+#include "FrameProbe.h"
 #include "GradedCheck.h"
 #include "GradedResultView.h"
 #include "GuiTest.h"
@@ -134,8 +135,8 @@ std::string LargestAnswer()
         words.push_back(start.substr(at, end - at));
     }
     std::string typed = TypedFrom(words);
-    typed += " " + LongText(MyFrame::kDictationMaxLength - typed.size() - 1, 999);
-    return typed.substr(0, MyFrame::kDictationMaxLength);
+    typed += " " + LongText(FrameProbe::kDictationMaxLength - typed.size() - 1, 999);
+    return typed.substr(0, FrameProbe::kDictationMaxLength);
 }
 
 void BM_GradeLongest(benchmark::State& state)
