@@ -172,11 +172,12 @@ void SpectralFeatures::ComputeReadyFrames(bool finishing)
 void SpectralFeatures::ComputeFrame(const float* samples)
 {
     const FftTables& tables = TablesFor(m_window);
-    for (int i = 0; i < m_window; ++i) {
-        m_re[i] = samples[i] * tables.hammingWindow[i];
-        m_im[i] = 0.0;
-    }
-    FftWithTables(tables, m_re.data(), m_im.data(), false);
+    // Written straight to the bit-reversed places the transform reads them
+    // from, which saves it the permutation.
+    for (int i = 0; i < m_window; ++i)
+        m_re[tables.bitReverse[i]] = samples[i] * tables.hammingWindow[i];
+    std::fill(m_im.begin(), m_im.end(), 0.0);
+    FftOfPermuted(tables, m_re.data(), m_im.data(), false);
     for (int k = 0; k <= m_window / 2; ++k)
         m_power[k] = m_re[k] * m_re[k] + m_im[k] * m_im[k];
     m_filterbank.Apply(m_power.data(), m_energies.data());
