@@ -138,14 +138,21 @@ double PeakResidentMegabytes()
     return usage.ru_maxrss / 1024.0;
 }
 
+// Prepare, or the benchmark skipped with the reason.
+bool PrepareOrSkip(benchmark::State& state, fs::path& mp3, fs::path& transcript)
+{
+    if (Prepare(mp3, transcript))
+        return true;
+    state.SkipWithError("espeak-ng or sox could not make the talk");
+    return false;
+}
+
 void Import(benchmark::State& state, bool withTranscript)
 {
     fs::path mp3;
     fs::path transcript;
-    if (!Prepare(mp3, transcript)) {
-        state.SkipWithError("espeak-ng or sox could not make the talk");
+    if (!PrepareOrSkip(state, mp3, transcript))
         return;
-    }
     const fs::path out = kData / "lessons";
     ImportObserver quiet;
     std::size_t lessons = 0;
@@ -187,10 +194,8 @@ void BM_ImportAgainstDecodeAndSynthesis(benchmark::State& state)
 {
     fs::path mp3;
     fs::path transcript;
-    if (!Prepare(mp3, transcript)) {
-        state.SkipWithError("espeak-ng or sox could not make the talk");
+    if (!PrepareOrSkip(state, mp3, transcript))
         return;
-    }
     const fs::path out = kData / "lessons";
     for (auto _ : state) {
         fs::remove_all(out);
