@@ -54,6 +54,49 @@ FeatureSequence Halved(const FeatureSequence& s)
     return half;
 }
 
+// The frames of Halved(s), each made when first read and kept only while
+// it may be read again: the search reads the first sequence's frames in
+// order and the second's in a window no wider than the band that only moves
+// forward, so a long sequence's halves are never held whole.
+class HalvedView
+{
+public:
+    HalvedView(const FeatureSequence& s, std::size_t window)
+        : dims(s.dims), m_s(s), m_frames((s.Frames() + 1) / 2),
+          m_window(std::max<std::size_t>(window, 1)),
+          m_kept(m_window * static_cast<std::size_t>(s.dims))
+    {
+    }
+    std::size_t Frames() const { return m_frames; }
+    // Frame i; valid until a frame `window` or more beyond it is read.
+    const float* Frame(std::size_t i)
+    {
+        for (; m_made <= i; ++m_made) {
+            const std::size_t frames = m_s.Frames();
+            const float* x = m_s.Frame(2 * m_made);
+            const float* y = 2 * m_made + 1 < frames ? m_s.Frame(2 * m_made + 1) : x;
+            float* to = Slot(m_made);
+            for (int d = 0; d < dims; ++d)
+                to[d] = 0.5f * (x[d] + y[d]);
+        }
+        return Slot(i);
+    }
+
+    const int dims;
+
+private:
+    float* Slot(std::size_t i)
+    {
+        return m_kept.data() + (i % m_window) * static_cast<std::size_t>(dims);
+    }
+
+    const FeatureSequence& m_s;
+    std::size_t m_frames;
+    std::size_t m_window;
+    std::vector<float> m_kept;
+    std::size_t m_made = 0;
+};
+
 Band FullBand(std::size_t n, std::size_t m)
 {
     return {std::vector<std::uint32_t>(n, 0),
@@ -87,8 +130,17 @@ Band Project(const std::vector<WarpStep>& coarse, std::size_t n, std::size_t m, 
     return band;
 }
 
-std::vector<WarpStep> AlignInBand(const FeatureSequence& a, const FeatureSequence& b,
-                                  const Band& band)
+// The widest row of a band.
+std::size_t Widest(const Band& band)
+{
+    std::size_t widest = 0;
+    for (std::size_t i = 0; i < band.lo.size(); ++i)
+        widest = std::max<std::size_t>(widest, band.hi[i] - band.lo[i]);
+    return widest;
+}
+
+// A and B: FeatureSequence or HalvedView.
+template <typename A, typename B> std::vector<WarpStep> AlignInBand(A& a, B& b, const Band& band)
 {
     const std::size_t n = a.Frames();
     const double inf = std::numeric_limits<double>::infinity();
@@ -163,6 +215,29 @@ std::vector<WarpStep> AlignInBand(const FeatureSequence& a, const FeatureSequenc
     return path;
 }
 
+// WarpPath(Halved(a), Halved(b), options), but with the halves made as the
+// search reads them: beside two long sequences, their halves are never held
+// whole (their quarters are, while the coarser levels are searched).
+std::vector<WarpStep> PathOfHalves(const FeatureSequence& a, const FeatureSequence& b,
+                                   const WarpOptions& options)
+{
+    const std::size_t n = (a.Frames() + 1) / 2;
+    const std::size_t m = (b.Frames() + 1) / 2;
+    const std::size_t full = std::max<std::size_t>(options.fullSize, 2);
+    if (n * m <= full * full || n <= 2 || m <= 2)
+        return WarpPath(Halved(a), Halved(b), options);
+    Band band;
+    {
+        const FeatureSequence quarterA = Halved(Halved(a));
+        const FeatureSequence quarterB = Halved(Halved(b));
+        const std::vector<WarpStep> coarse = WarpPath(quarterA, quarterB, options);
+        band = Project(coarse, n, m, options.radius);
+    }
+    HalvedView halfA(a, 1);
+    HalvedView halfB(b, Widest(band));
+    return AlignInBand(halfA, halfB, band);
+}
+
 } // namespace
 
 double FrameDistance(const float* x, const float* y, int dims)
@@ -187,9 +262,8 @@ std::vector<WarpStep> WarpPath(const FeatureSequence& a, const FeatureSequence& 
         return AlignInBand(a, b, FullBand(n, m));
     Band band;
     {
-        // The halved sequences go before the band is made, and the coarse
-        // path before the finer level is searched.
-        const std::vector<WarpStep> coarse = WarpPath(Halved(a), Halved(b), options);
+        // The coarse path goes before the finer level is searched.
+        const std::vector<WarpStep> coarse = PathOfHalves(a, b, options);
         band = Project(coarse, n, m, options.radius);
     }
     return AlignInBand(a, b, band);
