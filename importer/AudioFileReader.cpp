@@ -1,7 +1,6 @@
 #include "AudioFileReader.h"
 
-#include <cmath>
-
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,12 +8,114 @@
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// The file libsndfile reads, through one large buffer. Left to itself the
+// library reads an MP3 a few bytes at a time (a frame's header, then the
+// frame) with a seek between, each a system call; an hour of MP3 took
+// millions of them.
+class BufferedInput
+{
+public:
+    BufferedInput() = default;
+    ~BufferedInput()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    BufferedInput(const BufferedInput&) = delete;
+    BufferedInput& operator=(const BufferedInput&) = delete;
+
+    bool Open(const std::string& path)
+    {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status {
+        };
+        if (m_fd < 0 || ::fstat(m_fd, &status) != 0)
+            return false;
+        m_size = status.st_size;
+        return true;
+    }
+
+    // The callbacks libsndfile calls with this object as its user data.
+    static SF_VIRTUAL_IO Calls()
+    {
+        SF_VIRTUAL_IO calls{};
+        calls.get_filelen = [](void* self) { return static_cast<BufferedInput*>(self)->m_size; };
+        calls.seek = [](sf_count_t offset, int whence, void* self) {
+            return static_cast<BufferedInput*>(self)->Seek(offset, whence);
+        };
+        calls.read = [](void* out, sf_count_t count, void* self) {
+            return static_cast<BufferedInput*>(self)->Read(static_cast<char*>(out), count);
+        };
+        calls.write = [](const void*, sf_count_t, void*) { return sf_count_t{0}; };
+        calls.tell = [](void* self) { return static_cast<BufferedInput*>(self)->m_position; };
+        return calls;
+    }
+
+private:
+    static constexpr sf_count_t kBufferSize = 1 << 16;
+
+    sf_count_t Seek(sf_count_t offset, int whence)
+    {
+        const sf_count_t base = whence == SEEK_CUR ? m_position : (whence == SEEK_END ? m_size : 0);
+        if (base + offset < 0)
+            return -1;
+        m_position = base + offset;
+        return m_position;
+    }
+
+    sf_count_t Read(char* out, sf_count_t count)
+    {
+        sf_count_t done = 0;
+        while (done < count) {
+            if (m_position >= m_bufferStart && m_position < m_bufferStart + m_filled) {
+                const sf_count_t n = std::min(count - done, m_bufferStart + m_filled - m_position);
+                std::memcpy(out + done, m_buffer.data() + (m_position - m_bufferStart),
+                            static_cast<std::size_t>(n));
+                done += n;
+                m_position += n;
+                continue;
+            }
+            const sf_count_t got = ReadAt(m_buffer.data(), kBufferSize, m_position);
+            if (got <= 0)
+                break;
+            m_bufferStart = m_position;
+            m_filled = got;
+        }
+        return done;
+    }
+
+    sf_count_t ReadAt(char* to, sf_count_t count, sf_count_t position) const
+    {
+        for (;;) {
+            const ssize_t got = ::pread(m_fd, to, static_cast<std::size_t>(count), position);
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    }
+
+    int m_fd = -1;
+    sf_count_t m_size = 0;
+    sf_count_t m_position = 0;
+    std::vector<char> m_buffer = std::vector<char>(kBufferSize);
+    sf_count_t m_bufferStart = 0;
+    sf_count_t m_filled = 0;
+};
+
+} // namespace
 
 #include "ImportText.h"
 #include "MpegFrames.h"
 
 struct AudioFileReader::File {
+    BufferedInput input;
     SNDFILE* handle = nullptr;
     std::vector<float> interleaved;
     ~File()
@@ -75,8 +176,12 @@ bool AudioFileReader::Open(const std::string& path)
     m_error = importtext::PlainFileProblem(path, "音声ファイル");
     if (!m_error.empty())
         return false;
+    auto file = std::make_unique<File>();
     SF_INFO info{};
-    SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &info);
+    SF_VIRTUAL_IO calls = BufferedInput::Calls();
+    SNDFILE* handle = file->input.Open(path)
+                          ? sf_open_virtual(&calls, SFM_READ, &info, &file->input)
+                          : sf_open(path.c_str(), SFM_READ, &info);
     if (handle == nullptr) {
         m_error = LooksLikeAudio(path)
                       ? importtext::Quoted(path) + "は音声ファイルとして読めません（" +
@@ -86,7 +191,7 @@ bool AudioFileReader::Open(const std::string& path)
                             "知らない形式か、録音以外のファイルです）。";
         return false;
     }
-    m_file = std::make_unique<File>();
+    m_file = std::move(file);
     m_file->handle = handle;
     if (info.channels < 1 || info.samplerate < 1) {
         m_error = importtext::Quoted(path) + "は音声ファイルとして読めません。";
@@ -136,14 +241,23 @@ std::size_t AudioFileReader::ReadMono(float* mono, std::size_t frames)
     }
     const float* in = m_file->interleaved.data();
     const float scale = 1.0f / static_cast<float>(channels);
-    for (sf_count_t i = 0; i < got; ++i) {
-        float sum = 0.0f;
-        for (std::size_t c = 0; c < channels; ++c)
-            sum += *in++;
-        const float value = channels == 1 ? sum : sum * scale;
-        if (std::isfinite(value)) {
-            mono[i] = value;
-        } else {
+    const auto count = static_cast<std::size_t>(got);
+    // Mixed first and checked after, so that both loops run on whole vectors.
+    if (channels == 1) {
+        std::copy(in, in + count, mono);
+    } else if (channels == 2) {
+        for (std::size_t i = 0; i < count; ++i)
+            mono[i] = (0.0f + in[2 * i] + in[2 * i + 1]) * scale;
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            float sum = 0.0f;
+            for (std::size_t c = 0; c < channels; ++c)
+                sum += in[i * channels + c];
+            mono[i] = sum * scale;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(mono[i])) {
             mono[i] = 0.0f;
             ++m_nonFinite;
         }

@@ -1,8 +1,10 @@
 #include "MpegFrames.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <vector>
 
 namespace
 {
@@ -48,22 +50,62 @@ bool StartsWith(const unsigned char* bytes, long available, const char* tag)
     return available >= n && std::memcmp(bytes, tag, static_cast<std::size_t>(n)) == 0;
 }
 
+// Reads a file at any position through one large buffer: the frame walk
+// moves forward a few hundred bytes at a time, so the file is read once, in
+// large pieces, instead of one seek and one read for every frame.
+class ForwardReader
+{
+public:
+    explicit ForwardReader(const std::string& path) : m_file(std::fopen(path.c_str(), "rb")) {}
+    ~ForwardReader()
+    {
+        if (m_file != nullptr)
+            std::fclose(m_file);
+    }
+    ForwardReader(const ForwardReader&) = delete;
+    ForwardReader& operator=(const ForwardReader&) = delete;
+
+    // The file's size, or -1 when it cannot be read.
+    long Size()
+    {
+        if (m_file == nullptr || std::fseek(m_file, 0, SEEK_END) != 0)
+            return -1;
+        return std::ftell(m_file);
+    }
+    // Copies up to `count` bytes from `position` into `out`; returns how many
+    // there were.
+    long ReadAt(long position, long count, unsigned char* out)
+    {
+        if (position < m_start || position + count > m_start + m_filled) {
+            m_start = position;
+            m_filled = 0;
+            if (std::fseek(m_file, position, SEEK_SET) == 0)
+                m_filled =
+                    static_cast<long>(std::fread(m_buffer.data(), 1, m_buffer.size(), m_file));
+        }
+        const long got = std::clamp(m_start + m_filled - position, 0L, count);
+        std::memcpy(out, m_buffer.data() + (position - m_start), static_cast<std::size_t>(got));
+        return got;
+    }
+
+private:
+    std::FILE* m_file;
+    std::vector<unsigned char> m_buffer = std::vector<unsigned char>(1 << 16);
+    long m_start = 0;
+    long m_filled = 0;
+};
+
 } // namespace
 
 MpegEnd CheckMpegEnd(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    ForwardReader in(path);
+    const long size = in.Size();
+    if (size < 0)
         return MpegEnd::Unknown;
-    const long size = static_cast<long>(in.tellg());
     long at = 0;
     unsigned char h[10];
-    const auto readAt = [&](long position, long count) {
-        in.clear();
-        in.seekg(position);
-        in.read(reinterpret_cast<char*>(h), count);
-        return static_cast<long>(in.gcount());
-    };
+    const auto readAt = [&](long position, long count) { return in.ReadAt(position, count, h); };
     // A leading ID3v2 tag: its size is stored in 7-bit bytes.
     if (readAt(0, 10) == 10 && StartsWith(h, 10, "ID3")) {
         at = 10 + ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F));

@@ -384,10 +384,18 @@ void Import::Consume(const std::vector<float>& samples)
     m_decoded.envelope.Add(samples.data(), samples.size());
     if (m_features)
         m_features->Add(samples.data(), samples.size());
-    const int frameLength = m_decoded.envelope.FrameLength();
-    for (const float s : samples) {
-        m_framePeak = std::max(m_framePeak, std::fabs(s));
-        if (++m_inFrame == frameLength) {
+    // Frame by frame, each frame's run of samples in one loop.
+    const std::size_t frameLength = static_cast<std::size_t>(m_decoded.envelope.FrameLength());
+    for (std::size_t at = 0; at < samples.size();) {
+        const std::size_t n =
+            std::min(frameLength - static_cast<std::size_t>(m_inFrame), samples.size() - at);
+        float peak = m_framePeak;
+        for (std::size_t i = at; i < at + n; ++i)
+            peak = std::max(peak, std::fabs(samples[i]));
+        m_framePeak = peak;
+        m_inFrame += static_cast<int>(n);
+        at += n;
+        if (static_cast<std::size_t>(m_inFrame) == frameLength) {
             m_decoded.framePeaks.push_back(m_framePeak);
             m_framePeak = 0.0f;
             m_inFrame = 0;

@@ -85,6 +85,7 @@ SpectralFeatures::SpectralFeatures(int sampleRate, const FeatureOptions& options
     m_re.resize(m_window);
     m_im.resize(m_window);
     m_power.resize(m_window / 2 + 1);
+    m_secondPower.resize(m_window / 2 + 1);
     m_energies.resize(options.bands);
     m_cosines.resize(static_cast<std::size_t>(options.coefficients) * options.bands);
     for (int c = 0; c < options.coefficients; ++c)
@@ -153,7 +154,11 @@ void SpectralFeatures::ComputeReadyFrames(bool finishing)
         if (start >= m_received || (!finishing && start + m_window > m_received))
             break;
         const std::size_t offset = static_cast<std::size_t>(start - m_pendingStart);
-        if (start + m_window <= m_received) {
+        const long long next = FrameStart(m_features.Frames() + 1);
+        if (next + m_window <= m_received) {
+            ComputeFramePair(m_pending.data() + offset,
+                             m_pending.data() + static_cast<std::size_t>(next - m_pendingStart));
+        } else if (start + m_window <= m_received) {
             ComputeFrame(m_pending.data() + offset);
         } else {
             padded.assign(m_window, 0.0f);
@@ -172,13 +177,47 @@ void SpectralFeatures::ComputeReadyFrames(bool finishing)
 void SpectralFeatures::ComputeFrame(const float* samples)
 {
     const FftTables& tables = TablesFor(m_window);
-    for (int i = 0; i < m_window; ++i) {
-        m_re[i] = samples[i] * tables.hammingWindow[i];
-        m_im[i] = 0.0;
-    }
-    FftWithTables(tables, m_re.data(), m_im.data(), false);
+    // Written straight to the bit-reversed places the transform reads them
+    // from, which saves it the permutation.
+    for (int i = 0; i < m_window; ++i)
+        m_re[tables.bitReverse[i]] = samples[i] * tables.hammingWindow[i];
+    std::fill(m_im.begin(), m_im.end(), 0.0);
+    FftOfPermuted(tables, m_re.data(), m_im.data(), false);
     for (int k = 0; k <= m_window / 2; ++k)
         m_power[k] = m_re[k] * m_re[k] + m_im[k] * m_im[k];
+    AppendFeatures();
+}
+
+// Two real frames in one complex transform, x as the real part and y as the
+// imaginary: X[k] = (Z[k] + conj Z[n - k]) / 2 and Y[k] = (Z[k] - conj Z[n - k]) / 2i.
+// Half the transforms of one frame at a time; the powers differ from those
+// only by rounding.
+void SpectralFeatures::ComputeFramePair(const float* x, const float* y)
+{
+    const FftTables& tables = TablesFor(m_window);
+    for (int i = 0; i < m_window; ++i) {
+        const int to = tables.bitReverse[i];
+        m_re[to] = x[i] * tables.hammingWindow[i];
+        m_im[to] = y[i] * tables.hammingWindow[i];
+    }
+    FftOfPermuted(tables, m_re.data(), m_im.data(), false);
+    std::vector<double>& second = m_secondPower;
+    for (int k = 0; k <= m_window / 2; ++k) {
+        const int mirror = k == 0 ? 0 : m_window - k;
+        const double xRe = 0.5 * (m_re[k] + m_re[mirror]);
+        const double xIm = 0.5 * (m_im[k] - m_im[mirror]);
+        const double yRe = 0.5 * (m_im[k] + m_im[mirror]);
+        const double yIm = 0.5 * (m_re[mirror] - m_re[k]);
+        m_power[k] = xRe * xRe + xIm * xIm;
+        second[k] = yRe * yRe + yIm * yIm;
+    }
+    AppendFeatures();
+    m_power.swap(second);
+    AppendFeatures();
+}
+
+void SpectralFeatures::AppendFeatures()
+{
     m_filterbank.Apply(m_power.data(), m_energies.data());
     const int bands = m_options.bands;
     std::transform(m_energies.begin(), m_energies.end(), m_energies.begin(),

@@ -81,6 +81,9 @@ private:
     long long FrameStart(std::size_t frame) const;
     void ComputeReadyFrames(bool finishing);
     void ComputeFrame(const float* samples);
+    void ComputeFramePair(const float* x, const float* y);
+    // The features of the power spectrum in m_power, appended.
+    void AppendFeatures();
 
     int m_sampleRate;
     FeatureOptions m_options;
@@ -92,7 +95,7 @@ private:
     long long m_received = 0;
     FeatureSequence m_features;
     // Work arrays of one frame, sized once.
-    std::vector<double> m_re, m_im, m_power, m_energies;
+    std::vector<double> m_re, m_im, m_power, m_secondPower, m_energies;
     std::vector<double> m_cosines; // the DCT-II table, coefficients x bands
 };
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <vector>
@@ -100,6 +101,11 @@ TEST(AudioFileReader, SaysWhyAFileCannotBeRead)
     ASSERT_TRUE(spoken::WriteWav(folder / "tone.wav", Tone(300, 22050, 3.0, 9000)));
     ASSERT_TRUE(spoken::Convert(folder / "tone.wav", folder / "tone.mp3"));
     ASSERT_TRUE(spoken::WriteCutCopy(folder / "tone.mp3", folder / "cut.mp3"));
+    // Long enough that its frames are walked in several pieces of the file.
+    ASSERT_TRUE(spoken::WriteWav(folder / "long.wav", Tone(300, 22050, 20.0, 9000)));
+    ASSERT_TRUE(spoken::Convert(folder / "long.wav", folder / "long.mp3", {"-C", "128"}));
+    ASSERT_GT(std::filesystem::file_size(folder / "long.mp3"), 200000u);
+    ASSERT_TRUE(spoken::WriteCutCopy(folder / "long.mp3", folder / "long-cut.mp3"));
     WriteBytes(folder / "notes.wav", "These are my notes, not a recording.\n");
     WriteBytes(folder / "empty.mp3", "");
     std::filesystem::create_directory(folder / "folder.wav");
@@ -113,7 +119,7 @@ TEST(AudioFileReader, SaysWhyAFileCannotBeRead)
     const Case cases[] = {
         {"missing.wav", "見つかりません"}, {"folder.wav", "フォルダです"},
         {"empty.mp3", "空のファイル"},     {"notes.wav", "音声ファイルとして読めません"},
-        {"cut.mp3", "途中で切れています"},
+        {"cut.mp3", "途中で切れています"}, {"long-cut.mp3", "途中で切れています"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -130,7 +136,7 @@ TEST(AudioFileReader, SaysWhyAFileCannotBeRead)
     }
 
     // The whole MP3 reads without a complaint; a header alone reads as nothing.
-    for (const char* whole : {"tone.mp3", "silent.wav"}) {
+    for (const char* whole : {"tone.mp3", "long.mp3", "silent.wav"}) {
         AudioFileReader reader;
         ASSERT_TRUE(reader.Open(folder / whole)) << reader.Error();
         ReadAll(reader, 1000);
