@@ -18,6 +18,7 @@
 #include "CommandIds.h"
 #include "ImportRun.h"
 #include "LboxLogger.h"
+#include "LearnerStatusBar.h"
 #include "MenuKeys.h"
 #include "MenuTable.h"
 #include "ProgramInfo.h"
@@ -345,9 +346,7 @@ void MyFrame::CreateMenus()
 
 void MyFrame::CreateStatusLine()
 {
-    CreateStatusBar(2, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE);
-    const int widths[] = {-1, -1};
-    SetStatusWidths(2, widths);
+    SetStatusBar(Checked(new LearnerStatusBar(this), "statusBar"));
     SetStatusText(ProgramInfo::MakerLine(), 1);
 }
 
