@@ -20,6 +20,7 @@
 #include "LboxLogger.h"
 #include "LearnerStatusBar.h"
 #include "MenuKeys.h"
+#include "MenuMnemonics.h"
 #include "MenuTable.h"
 #include "ProgramInfo.h"
 #include "SettingsFile.h"
@@ -110,7 +111,7 @@ MyFrame::MyFrame(const wxString& title)
     // The menus' keys reach their commands whatever input method the text
     // boxes use.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& key) {
-        if (!SendMenuAccelerator(*this, key))
+        if (!SendMenuAccelerator(*this, key) && !OpenMenuOfMnemonic(*GetMenuBar(), key))
             key.Skip();
     });
     for (wxChoice* choice : {m_seqOrRandChoice, m_hearingOrDictChoice})
@@ -342,6 +343,8 @@ void MyFrame::CreateMenus()
                     U8("&ヘルプ"));
     menuBar->Append(CreatePracticeMenu(), U8("&練習"));
     SetMenuBar(menuBar);
+    // Alt-R and Alt-X are commands' keys.
+    AddMenuMnemonics(*menuBar, {{0, 'F'}, {1, 'M'}, {2, 'H'}, {3, 'P'}});
 }
 
 void MyFrame::CreateStatusLine()
