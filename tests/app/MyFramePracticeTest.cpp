@@ -54,6 +54,14 @@ Lesson FourBursts()
     return lesson;
 }
 
+// How a play command plays the range.
+struct PlayMode {
+    const char* what;
+    int slower;  // steps of 10 %
+    int repeats; // the repeat command
+    int pauses;  // presses of the pause command
+};
+
 class Practice : public RecordingFixture
 {
 protected:
@@ -87,6 +95,17 @@ protected:
         return {m_lesson.samples.begin() + RangeStart(), m_lesson.samples.begin() + RangeEnd()};
     }
     wxString StatusText() const { return m_frame->GetStatusBar()->GetStatusText(0); }
+    // Chooses how the range plays, from the default choices, and plays it.
+    void PlayWith(const PlayMode& mode)
+    {
+        m_frame->m_playChoices = PlaybackChoices{};
+        for (int i = 0; i < mode.slower; ++i)
+            Command(ID_SLOWER);
+        Command(mode.repeats);
+        for (int i = 0; i < mode.pauses; ++i)
+            Command(ID_REPEAT_PAUSE);
+        Command(ID_PLAY_AGAIN);
+    }
 
     Lesson m_lesson;
 };
@@ -288,13 +307,7 @@ TEST_F(Practice, SlowedRangeEndsWithItsLastSample)
 // window was resized while the range played.
 TEST_F(Practice, StopSilencesWithinOneDeviceBufferInEveryMode)
 {
-    struct Mode {
-        const char* what;
-        int slower; // steps of 10 %
-        int repeats;
-        int pauses; // presses of the pause command
-    };
-    const Mode modes[] = {
+    const PlayMode modes[] = {
         {"one copy", 0, ID_REPEAT_1, 0},
         {"repeats with pauses", 0, ID_REPEAT_3, 1},
         {"until stopped", 0, ID_REPEAT_UNTIL_STOPPED, 0},
@@ -304,15 +317,9 @@ TEST_F(Practice, StopSilencesWithinOneDeviceBufferInEveryMode)
     ASSERT_TRUE(m_frame->IsRecordingReady());
     const AudioDevice& device = AudioDevice::Instance();
     int grow = 40;
-    for (const Mode& mode : modes) {
+    for (const PlayMode& mode : modes) {
         SCOPED_TRACE(mode.what);
-        m_frame->m_playChoices = PlaybackChoices{};
-        for (int i = 0; i < mode.slower; ++i)
-            Command(ID_SLOWER);
-        Command(mode.repeats);
-        for (int i = 0; i < mode.pauses; ++i)
-            Command(ID_REPEAT_PAUSE);
-        Command(ID_PLAY_AGAIN);
+        PlayWith(mode);
         ASSERT_TRUE(PumpUntil([&] { return device.PlayedFrames() > kRate / 2; }, 5000));
 
         const wxSize target = m_frame->GetSize() + wxSize(grow, 0);
@@ -343,28 +350,16 @@ TEST_F(Practice, StopSilencesWithinOneDeviceBufferInEveryMode)
 // within a second, however the command played it.
 TEST_F(Practice, DeviceClosesOnceTheSoundHasEndedInEveryMode)
 {
-    struct Mode {
-        const char* what;
-        int slower;
-        int repeats;
-        int pauses;
-    };
-    const Mode modes[] = {
+    const PlayMode modes[] = {
         {"repeats with pauses", 0, ID_REPEAT_2, 1},
         {"slowed", 3, ID_REPEAT_1, 0},
     };
     Load(Recording("tone.wav", Sine(440, kRate, kRate / 2), kRate));
     ASSERT_TRUE(m_frame->IsRecordingReady());
     const AudioDevice& device = AudioDevice::Instance();
-    for (const Mode& mode : modes) {
+    for (const PlayMode& mode : modes) {
         SCOPED_TRACE(mode.what);
-        m_frame->m_playChoices = PlaybackChoices{};
-        for (int i = 0; i < mode.slower; ++i)
-            Command(ID_SLOWER);
-        Command(mode.repeats);
-        for (int i = 0; i < mode.pauses; ++i)
-            Command(ID_REPEAT_PAUSE);
-        Command(ID_PLAY_AGAIN);
+        PlayWith(mode);
         ASSERT_TRUE(device.IsOpen());
         ASSERT_TRUE(PumpUntil([&] { return device.SoundFinished(); }, 10000));
         EXPECT_TRUE(PumpUntil([&] { return !device.IsOpen(); }, 1000));
