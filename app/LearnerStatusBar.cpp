@@ -9,9 +9,10 @@
 namespace
 {
 
-// Room between a field's text and its edges, on each side (the generic
-// status bar's own margin, with the field's border).
+// The generic bar's room between a field's text and its edge, on each side.
 constexpr int kTextMargin = 2;
+// What a field takes beyond its text's width: both margins, both borders of
+// the field and a little air.
 constexpr int kFieldSlack = 4 * kTextMargin + 4;
 
 } // namespace
