@@ -18,7 +18,9 @@
 #include "CommandIds.h"
 #include "ImportRun.h"
 #include "LboxLogger.h"
+#include "LearnerStatusBar.h"
 #include "MenuKeys.h"
+#include "MenuMnemonics.h"
 #include "MenuTable.h"
 #include "ProgramInfo.h"
 #include "SettingsFile.h"
@@ -109,7 +111,7 @@ MyFrame::MyFrame(const wxString& title)
     // The menus' keys reach their commands whatever input method the text
     // boxes use.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& key) {
-        if (!SendMenuAccelerator(*this, key))
+        if (!SendMenuAccelerator(*this, key) && !OpenMenuOfMnemonic(*GetMenuBar(), key))
             key.Skip();
     });
     for (wxChoice* choice : {m_seqOrRandChoice, m_hearingOrDictChoice})
@@ -341,13 +343,13 @@ void MyFrame::CreateMenus()
                     U8("&ヘルプ"));
     menuBar->Append(CreatePracticeMenu(), U8("&練習"));
     SetMenuBar(menuBar);
+    // Alt-R and Alt-X are commands' keys.
+    AddMenuMnemonics(*menuBar, {{0, 'F'}, {1, 'M'}, {2, 'H'}, {3, 'P'}});
 }
 
 void MyFrame::CreateStatusLine()
 {
-    CreateStatusBar(2, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE);
-    const int widths[] = {-1, -1};
-    SetStatusWidths(2, widths);
+    SetStatusBar(Checked(new LearnerStatusBar(this), "statusBar"));
     SetStatusText(ProgramInfo::MakerLine(), 1);
 }
 

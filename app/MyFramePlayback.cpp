@@ -162,6 +162,10 @@ bool MyFrame::MakeWaveImage(CSound& sound)
 
 void MyFrame::OnStop(wxCommandEvent&)
 {
+    // Silence first: the pictures below may take a while to draw again (after
+    // a resize, on a busy machine), and the learner must not hear the range
+    // go on meanwhile.
+    CSound::Stop();
     if (IsListeningMode() && !m_scriptShown) {
         m_scriptShown = true;
         ProcShowScript();
@@ -174,7 +178,6 @@ void MyFrame::OnStop(wxCommandEvent&)
     m_canvasPanel->RestorePlayCursorColumn();
     RepaintNow(*m_canvasPanel);
     m_playback.Stop();
-    CSound::Stop();
     if (m_recordingReady)
         ShowPosition(m_canvasPanelUp->m_playStart);
 }

@@ -10,13 +10,17 @@ bool StatusSegments::Set(Slot slot, const wxString& text)
 
 wxString StatusSegments::Text() const
 {
-    wxString joined;
-    for (const wxString& part : m_parts) {
+    wxString lines[2];
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        const wxString& part = m_parts[slot];
+        wxString& line = lines[slot < kSecondLine ? 0 : 1];
         if (part.empty())
             continue;
-        if (!joined.empty())
-            joined += "    ";
-        joined += part;
+        if (!line.empty())
+            line += "    ";
+        line += part;
     }
-    return joined;
+    if (lines[0].empty() || lines[1].empty())
+        return lines[0] + lines[1];
+    return lines[0] + "\n" + lines[1];
 }

@@ -133,6 +133,9 @@ bool myCanvasPanel::PrepareBitmap()
     m_bitmapWidth = size.x;
     m_bitmapHeight = size.y;
     MakeBitmap(size.x, size.y, true);
+    // A saved cursor column is the old picture's: put back into the new one
+    // it would leave a stale column there.
+    ForgetPlayCursor();
     return true;
 }
 

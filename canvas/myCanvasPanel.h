@@ -107,7 +107,8 @@ public:
     static constexpr int kResizeSettleMs = 150;
 
     // Makes a new white picture when there is none or the window size
-    // changed (true); otherwise keeps the old one (false).
+    // changed (true; a saved play cursor column goes with the old picture);
+    // otherwise keeps the old one (false).
     bool PrepareBitmap();
 
     // The popup menu a right press opens on this canvas in its present state

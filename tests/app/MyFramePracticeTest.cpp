@@ -55,6 +55,14 @@ Lesson FourBursts()
     return lesson;
 }
 
+// How a play command plays the range.
+struct PlayMode {
+    const char* what;
+    int slower;  // steps of 10 %
+    int repeats; // the repeat command
+    int pauses;  // presses of the pause command
+};
+
 class Practice : public RecordingFixture
 {
 protected:
@@ -88,6 +96,17 @@ protected:
         return {m_lesson.samples.begin() + RangeStart(), m_lesson.samples.begin() + RangeEnd()};
     }
     wxString StatusText() const { return m_frame->GetStatusBar()->GetStatusText(0); }
+    // Chooses how the range plays, from the default choices, and plays it.
+    void PlayWith(const PlayMode& mode)
+    {
+        FrameProbe::PlayChoices(*m_frame) = PlaybackChoices{};
+        for (int i = 0; i < mode.slower; ++i)
+            Command(ID_SLOWER);
+        Command(mode.repeats);
+        for (int i = 0; i < mode.pauses; ++i)
+            Command(ID_REPEAT_PAUSE);
+        Command(ID_PLAY_AGAIN);
+    }
 
     Lesson m_lesson;
 };
@@ -286,4 +305,68 @@ TEST_F(Practice, SlowedRangeEndsWithItsLastSample)
     const double burst =
         static_cast<double>(m_lesson.bursts[0].second - m_lesson.bursts[0].first) / kRate;
     EXPECT_NEAR(sounding, 2.0 * burst, 0.06);
+}
+
+// Stop silences the device within the buffer it is filling, whatever the play
+// command does, even when both pictures must be drawn again first because the
+// window was resized while the range played.
+TEST_F(Practice, StopSilencesWithinOneDeviceBufferInEveryMode)
+{
+    const PlayMode modes[] = {
+        {"one copy", 0, ID_REPEAT_1, 0},
+        {"repeats with pauses", 0, ID_REPEAT_3, 1},
+        {"until stopped", 0, ID_REPEAT_UNTIL_STOPPED, 0},
+        {"slowed", 3, ID_REPEAT_2, 0},
+    };
+    Load(Recording("tone.wav", Sine(440, kRate, 3 * kRate), kRate));
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
+    const AudioDevice& device = AudioDevice::Instance();
+    int grow = 40;
+    for (const PlayMode& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        PlayWith(mode);
+        ASSERT_TRUE(PumpUntil([&] { return device.PlayedFrames() > kRate / 2; }, 5000));
+
+        const wxSize target = m_frame->GetSize() + wxSize(grow, 0);
+        grow = -grow;
+        m_frame->SetSize(target);
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->GetSize() == target; }, 2000));
+        const int64_t buffer = std::lround(device.BufferSeconds() * kRate);
+        ASSERT_GT(buffer, 0);
+        const int64_t handed = device.PlayedFrames() + buffer;
+        Command(ID_STOP_MENU);
+        EXPECT_FALSE(device.IsOpen());
+        EXPECT_FALSE(Playing());
+
+        // The device wrote whole buffers of silence before the sound began.
+        const std::vector<int16_t> written = DeviceOutput();
+        const auto sounding = [](int16_t s) { return s != 0; };
+        const auto first = std::find_if(written.begin(), written.end(), sounding);
+        ASSERT_NE(first, written.end());
+        const int64_t start = (first - written.begin()) / buffer * buffer;
+        const int64_t last =
+            std::find_if(written.rbegin(), written.rend(), sounding).base() - written.begin();
+        EXPECT_LE(last, start + handed + buffer)
+            << (last - start - handed) << " samples of sound after the stop";
+    }
+}
+
+// Once the sound of a play command has been heard, the device is closed
+// within a second, however the command played it.
+TEST_F(Practice, DeviceClosesOnceTheSoundHasEndedInEveryMode)
+{
+    const PlayMode modes[] = {
+        {"repeats with pauses", 0, ID_REPEAT_2, 1},
+        {"slowed", 3, ID_REPEAT_1, 0},
+    };
+    Load(Recording("tone.wav", Sine(440, kRate, kRate / 2), kRate));
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
+    const AudioDevice& device = AudioDevice::Instance();
+    for (const PlayMode& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        PlayWith(mode);
+        ASSERT_TRUE(device.IsOpen());
+        ASSERT_TRUE(PumpUntil([&] { return device.SoundFinished(); }, 10000));
+        EXPECT_TRUE(PumpUntil([&] { return !device.IsOpen(); }, 1000));
+    }
 }
