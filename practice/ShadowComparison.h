@@ -93,18 +93,19 @@
 // 55 Hz); festival kal and slt; flite awb, rms, slt and kal): the same audio
 // 100 in 52 of 52. Each recording against its copy shifted -6, -4, -2, +2 or
 // +4 semitones (233 pairs whose median stays above 65 Hz): median 99.3, 223
-// above 90; the 10 below are the two very low voices shifted up (42 .. 51:
-// the original's end falls under 50 Hz where the tracker stops and the
-// copy's does not, so the lines end at different words) and flite rms and
-// awb 6 semitones down (77 .. 85, where sox's shift itself wavers). Before
-// (a movement of the last 0.1 s against the 0.3 s before, a 70 Hz window):
-// median 97.3, 24 below 90, lowest 29. Tempo 0.8 and 1.2 and white noise 20
-// dB down: lowest 87, median 99.4 .. 99.9. A question against the statement
-// of the same words, both directions, in espeak-ng voices where praat's end
-// movements differ by 3 semitones or more (28 pairs): highest 50.3, median
-// 39.5 (before: 57, 2 of 28 at 50 or more). Statements whose last 0.35 s was
-// bent up 7 semitones against themselves (101 pairs, all families): median
-// 15, 7 at 50 or more, all in the two very low voices.
+// above 90; of the 10 below, 5 are the two very low voices shifted up (42 ..
+// 51: the original's end falls under 50 Hz, where the tracker stops and the
+// copy's does not, so the lines end at different words), 4 flite rms and awb
+// 6 semitones down (77 .. 86, where sox's shift itself wavers) and one
+// en-gb-x-rp+m2 4 up (89.8). Before (a movement of the last 0.1 s against
+// the 0.3 s before, a 70 Hz window): median 97.3, 24 below 90, lowest 29.
+// Tempo 0.8 and 1.2 and white noise 20 dB down: lowest 87, median 99.4 ..
+// 99.9. A question against the statement of the same words, both
+// directions, in espeak-ng voices where praat's end movements differ by 3
+// semitones or more (28 pairs): highest 50.3, median 39.5 (before: 57, 2 of
+// 28 at 50 or more). Statements whose last 0.35 s was bent up 7 semitones
+// against themselves (102 pairs, all families): 6 at 50 or more, all in the
+// two very low voices.
 enum class ShadowVerdict { Sentence, Partial, Other, NoVoice };
 
 // "sentence", "partial", "other", "no_voice".
