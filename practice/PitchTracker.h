@@ -10,7 +10,7 @@
 //
 // Method: short-time autocorrelation with a path through the candidates.
 //  1. Frame i is centred on sample round(i * hop * rate). Its window lasts
-//     three periods of the lowest pitch (43 ms at 70 Hz), has its mean
+//     three periods of the lowest pitch (50 ms at 60 Hz), has its mean
 //     removed and is Hann-weighted; its autocorrelation (by FFT) is divided
 //     by r(0) and by the Hann window's own normalised autocorrelation, so
 //     that a periodic signal gives r close to 1 at its period whatever the
@@ -18,7 +18,7 @@
 //  2. Candidates: the local maxima of r for lags between 1/highHz and
 //     1/reachBelowHz, located to a fraction of a sample by a parabola; the
 //     best `candidates` by r. Below lowHz a candidate counts only when its r
-//     reaches clearBelowLow (a voice that dips under 70 Hz keeps its octave
+//     reaches clearBelowLow (a voice that dips under 60 Hz keeps its octave
 //     instead of being read at a harmonic; a creak's loose period does not
 //     count). A voiced candidate's strength is r + 0.01 log2(f / lowHz) (a
 //     slight preference for the higher of two octaves, as r at twice the
@@ -36,13 +36,20 @@
 //     errors of a few frames cost two jumps and lose against the continuous
 //     path, so a low voice keeps its octave without any reference to the
 //     recording's median.
-// Measured against praat's To Pitch (ac), 75-500 Hz, on frames both call
-// voiced: see ShadowComparison.h for the figures.
+// The window spans three periods of 60 Hz, not 75 or 70: a low male voice
+// (70 .. 90 Hz) falls to 55 .. 65 Hz at the end of a statement, and a window
+// of three periods of 70 Hz read those falls at a harmonic or not at all.
+// Measured against praat's To Pitch (ac) on frames both call voiced (75 ..
+// 500 Hz; 60 .. 500 Hz for voices that go below 75 Hz), 374 recordings of 13
+// synthetic voices (espeak-ng, festival, flite) and copies 6 semitones down
+// to 4 up: over 50 cents apart on 0.3 % of the frames of female voices, 0.9 %
+// of male voices and 1.4 % of voices with a median under 85 Hz (with a 70 Hz
+// window: 0.2 %, 0.6 % and 2.4 %, the worst low recording 19 %, now 7.5 %).
 struct PitchOptions {
-    double lowHz = 70.0;
+    double lowHz = 60.0;
     // Candidates go this far below lowHz (the window still spans three
     // periods of lowHz): a voice that dips under it keeps its octave.
-    double reachBelowHz = 60.0;
+    double reachBelowHz = 50.0;
     double clearBelowLow = 0.8;
     double highHz = 500.0;
     double hopSeconds = 0.010;

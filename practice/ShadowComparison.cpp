@@ -23,8 +23,8 @@ constexpr double kRhythmZeroSeconds = 0.15;
 constexpr std::size_t kMinimumPairs = 10;
 constexpr std::size_t kMatchReach = 5;
 constexpr double kFinalSeconds = 0.1;
-constexpr double kBeforeFinalSeconds = 0.3;
-constexpr double kFinalZeroSemitones = 4.0;
+constexpr double kFinalSlackSemitones = 0.5;
+constexpr double kFinalZeroSemitones = 2.5;
 constexpr double kCorrelationWeight = 45.0;
 constexpr double kFinalWeight = 55.0;
 // The share of a final window's frames voiced on both sides that counts as
@@ -199,41 +199,36 @@ struct FinalAgreement {
     double weight = 0.0;    // 0 .. 1: how much voiced evidence it rests on
 };
 
-// How well the final rise or fall of the attempt agrees with the model's,
-// over the last stretch both voice: the pairs (model time, model semitones x,
-// attempt semitones y) of the last kFinalSeconds of that stretch against the
-// kBeforeFinalSeconds before them, each line's movement the difference of its
-// medians there. agreement = 1 - |difference of movements| /
-// kFinalZeroSemitones. A short or missing final stretch on either side leaves
-// less evidence, and the weight falls with the pairs found.
-FinalAgreement CompareFinalMovement(const std::vector<double>& times, const std::vector<double>& x,
-                                    const std::vector<double>& y, double hopSeconds)
+// How well the end of the attempt's line agrees with the model's, over the
+// last stretch both voice: on the pairs (model time, model semitones x,
+// attempt semitones y), each line taken from its own speaker's median, the
+// gap g = y - x. Where the lines keep one shape g stays at its median all
+// along; where one ends high (a question's rise) and the other low (a
+// statement's fall) g leaves it at the end. The divergence is |median of g
+// over the last kFinalSeconds - median of g over all pairs|; agreement is 1
+// up to kFinalSlackSemitones of it and falls to 0 at kFinalZeroSemitones. A
+// level rather than a movement: a movement read off a few frames against the
+// ones before moves with every frame the alignment shifts on a steep fall.
+// A short or missing final stretch leaves less evidence, and the weight falls
+// with the pairs found there.
+FinalAgreement CompareFinalLevel(const std::vector<double>& times, const std::vector<double>& x,
+                                 const std::vector<double>& y, double hopSeconds)
 {
     FinalAgreement result;
     if (times.empty() || hopSeconds <= 0.0)
         return result;
     const double end = times.back();
-    std::vector<double> finalX, finalY, beforeX, beforeY;
+    std::vector<double> gaps, finalGaps;
     for (std::size_t i = 0; i < times.size(); ++i) {
-        const double age = end - times[i];
-        if (age < kFinalSeconds - 1e-9) {
-            finalX.push_back(x[i]);
-            finalY.push_back(y[i]);
-        } else if (age < kFinalSeconds + kBeforeFinalSeconds - 1e-9) {
-            beforeX.push_back(x[i]);
-            beforeY.push_back(y[i]);
-        }
+        gaps.push_back(y[i] - x[i]);
+        if (end - times[i] < kFinalSeconds - 1e-9)
+            finalGaps.push_back(y[i] - x[i]);
     }
-    if (finalX.empty() || beforeX.empty())
-        return result;
-    const double modelMove = Median(finalX) - Median(beforeX);
-    const double attemptMove = Median(finalY) - Median(beforeY);
-    result.agreement = Clamp01(1.0 - std::fabs(attemptMove - modelMove) / kFinalZeroSemitones);
-    const double finalShare =
-        static_cast<double>(finalX.size()) * hopSeconds / (kFinalSeconds * kFullEvidence);
-    const double beforeShare =
-        static_cast<double>(beforeX.size()) * hopSeconds / (kBeforeFinalSeconds * kFullEvidence);
-    result.weight = Clamp01(std::min(finalShare, beforeShare));
+    const double divergence = std::fabs(Median(finalGaps) - Median(gaps));
+    result.agreement = Clamp01(1.0 - (divergence - kFinalSlackSemitones) /
+                                         (kFinalZeroSemitones - kFinalSlackSemitones));
+    result.weight = Clamp01(static_cast<double>(finalGaps.size()) * hopSeconds /
+                            (kFinalSeconds * kFullEvidence));
     return result;
 }
 
@@ -565,7 +560,7 @@ ShadowScores ShadowComparison::Compare(const VoiceAnalysis& model, const VoiceAn
     if (const auto r = Correlation(Ranks(x), Ranks(y))) {
         scores.intonation = 100.0 * Clamp01(*r);
         if (scores.verdict == ShadowVerdict::Sentence) {
-            const FinalAgreement end = CompareFinalMovement(times, x, y, model.pitchHopSeconds);
+            const FinalAgreement end = CompareFinalLevel(times, x, y, model.pitchHopSeconds);
             scores.intonation =
                 kCorrelationWeight * Clamp01(*r) +
                 kFinalWeight * (end.weight * end.agreement + (1.0 - end.weight) * Clamp01(*r));

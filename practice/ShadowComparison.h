@@ -49,17 +49,18 @@
 //  - intonation: each voiced model frame of the covered stretch is paired
 //    with the attempt frame at u(t) when that is voiced. Both are taken in
 //    semitones from their own speaker's median. The correlation r of the
-//    pairs (fewer than 10 pairs or a flat contour: no intonation) and, when
-//    the attempt reaches the model's end, the final movement over the last
-//    stretch both voice: on the pairs, the median of the last 0.1 s minus the
-//    median of the 0.3 s before, for each line; fin = 1 - |attempt's -
-//    model's| / 4 semitones, clamped to 0 .. 1. Its weight w is the share of
-//    those two windows filled with pairs (half of each counts as full), so a
-//    short or missing final stretch on one side leaves the correlation to
-//    speak instead of a movement read off a few frames. intonation = 45 r +
-//    55 (w fin + (1 - w) r) (r < 0 counts 0). A question's final rise against
-//    a statement's final fall scores below 50; a whole attempt shifted in
-//    pitch keeps both and scores above 90.
+//    pairs' ranks (fewer than 10 pairs or a flat contour: no intonation) and,
+//    when the attempt reaches the model's end, how the ends agree: the gap g
+//    = attempt - model of each pair stays at its median where the lines
+//    share a shape, and leaves it where one ends high and the other low. Its
+//    divergence over the last 0.1 s of pairs, |median g there - median g|,
+//    gives fin = 1 up to 0.5 semitones, falling to 0 at 2.5. Its weight w is
+//    the share of that window filled with pairs (half counts as full), so a
+//    short or missing final stretch leaves the correlation to speak instead
+//    of a level read off a few frames. intonation = 45 r + 55 (w fin + (1 -
+//    w) r) (r < 0 counts 0). A question's final rise against a statement's
+//    final fall scores below 50; a whole attempt shifted in pitch keeps both
+//    and scores above 90.
 //  - pitch offset = the median over the pairs of the attempt's pitch minus
 //    the model's, in semitones.
 //  - overall = mean(intonation, rhythm) * coverage / 100 * match, where
@@ -85,10 +86,26 @@
 // right sentence's overall above another sentence's in 162 of 174 pairs;
 // the right sentence called sentence 146, partial 17, other 11; another
 // sentence called other 99, partial 42, sentence 33; the first 60 % of a
-// sentence: 72 of 78 partial, 4 other, 2 sentence. A voice shifted down 4
-// or 5 semitones (to 60 .. 80 Hz) against itself: intonation median 90
-// (12 cases, lowest 47; before the tracker reached under 70 Hz: median 39,
-// lowest 0); 3 up: 98.5 .. 99.5.
+// sentence: 72 of 78 partial, 4 other, 2 sentence.
+// Intonation, measured on a set made apart from the tests (4 sentences in 13
+// voices: espeak-ng en+m7, en-gb-x-rp+m2, en+f1, en+f5, en-us+klatt3 and two
+// very low ones (en+m3 -p 0 and en+m6 -p 10, near 70 Hz and falling to 45 ..
+// 55 Hz); festival kal and slt; flite awb, rms, slt and kal): the same audio
+// 100 in 52 of 52. Each recording against its copy shifted -6, -4, -2, +2 or
+// +4 semitones (233 pairs whose median stays above 65 Hz): median 99.3, 223
+// above 90; of the 10 below, 5 are the two very low voices shifted up (42 ..
+// 51: the original's end falls under 50 Hz, where the tracker stops and the
+// copy's does not, so the lines end at different words), 4 flite rms and awb
+// 6 semitones down (77 .. 86, where sox's shift itself wavers) and one
+// en-gb-x-rp+m2 4 up (89.8). Before (a movement of the last 0.1 s against
+// the 0.3 s before, a 70 Hz window): median 97.3, 24 below 90, lowest 29.
+// Tempo 0.8 and 1.2 and white noise 20 dB down: lowest 87, median 99.4 ..
+// 99.9. A question against the statement of the same words, both
+// directions, in espeak-ng voices where praat's end movements differ by 3
+// semitones or more (28 pairs): highest 50.3, median 39.5 (before: 57, 2 of
+// 28 at 50 or more). Statements whose last 0.35 s was bent up 7 semitones
+// against themselves (102 pairs, all families): 6 at 50 or more, all in the
+// two very low voices.
 enum class ShadowVerdict { Sentence, Partial, Other, NoVoice };
 
 // "sentence", "partial", "other", "no_voice".

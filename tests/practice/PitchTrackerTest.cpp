@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -113,15 +114,16 @@ TEST(PitchTrackerTest, SilenceAndNoiseAreUnvoiced)
     EXPECT_EQ(TrackPitch(noise.data(), noise.size(), 0).Frames(), 0u);
 }
 
-// Praat's To Pitch (ac), 75-500 Hz, every 10 ms: seconds -> Hz of the frames
-// it calls voiced. Empty when praat is missing.
-std::map<long, double> PraatPitch(const std::string& wav)
+// Praat's To Pitch (ac), floorHz-500 Hz, every 10 ms: seconds -> Hz of the
+// frames it calls voiced. Empty when praat is missing.
+std::map<long, double> PraatPitch(const std::string& wav, int floorHz)
 {
     const std::string stem = wav + "-praat";
     {
         std::ofstream script(stem + ".praat");
         script << "s = Read from file: \"" << wav << "\"\n"
-               << "p = To Pitch (ac): 0.01, 75, 15, \"no\", 0.03, 0.45, 0.01, 0.35, 0.14, 500\n"
+               << "p = To Pitch (ac): 0.01, " << floorHz
+               << ", 15, \"no\", 0.03, 0.45, 0.01, 0.35, 0.14, 500\n"
                << "n = Get number of frames\n"
                << "writeFile: \"" << stem << ".txt\", \"\"\n"
                << "for i to n\n"
@@ -145,7 +147,9 @@ std::map<long, double> PraatPitch(const std::string& wav)
 }
 
 // Frames both call voiced more than 50 cents from Praat, on male, female and
-// low voices: at most 5 %.
+// low voices: at most 5 %. Praat reads voices that go below 75 Hz with a 60 Hz
+// floor; where it puts a frame more than 1.5 octaves from its own median (the
+// creak at the end of a low voice, read at a formant) it is no reference.
 TEST(PitchTrackerTest, AgreesWithPraatOnMaleFemaleAndLowVoices)
 {
     const std::string stem =
@@ -154,12 +158,14 @@ TEST(PitchTrackerTest, AgreesWithPraatOnMaleFemaleAndLowVoices)
         const char* name;
         std::vector<std::string> speak; // espeak-ng options
         std::vector<std::string> effects;
+        int praatFloorHz = 75;
     };
     const std::vector<Case> cases = {
         {"male", {"-v", "en-us+m3"}, {}},
         {"female", {"-v", "en-us+f2"}, {}},
         {"female, klatt", {"-v", "en+f4", "-p", "70"}, {}},
-        {"low male, about 90 Hz", {"-v", "en-gb+m1", "-p", "30"}, {"pitch", "-300"}},
+        {"low male, about 75 Hz", {"-v", "en-gb+m1", "-p", "30"}, {"pitch", "-300"}, 60},
+        {"low male, about 70 Hz", {"-v", "en-us+m1"}, {"pitch", "-600"}, 60},
     };
     const std::string text = "Could you tell me where the nearest station is? I would like to go.";
     for (const Case& c : cases) {
@@ -171,16 +177,22 @@ TEST(PitchTrackerTest, AgreesWithPraatOnMaleFemaleAndLowVoices)
         change.insert(change.end(), c.effects.begin(), c.effects.end());
         if (!spoken::Run(command) || !spoken::Run(change))
             GTEST_SKIP() << "espeak-ng or sox is missing";
-        const std::map<long, double> reference = PraatPitch(stem + ".wav");
+        const std::map<long, double> reference = PraatPitch(stem + ".wav", c.praatFloorHz);
         if (reference.empty())
             GTEST_SKIP() << "praat is missing";
+        std::vector<double> values;
+        for (const auto& frame : reference)
+            values.push_back(frame.second);
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        const double median = values[values.size() / 2];
         const spoken::Audio audio = spoken::ReadWav(stem + ".wav");
         const PitchTrack track =
             TrackPitch(audio.samples.data(), audio.samples.size(), audio.sampleRate);
         int both = 0, gross = 0;
         for (const auto& [centiseconds, hz] : reference) {
             const std::size_t i = static_cast<std::size_t>(centiseconds);
-            if (i >= track.Frames() || track.hz[i] <= 0.0)
+            if (i >= track.Frames() || track.hz[i] <= 0.0 ||
+                std::fabs(std::log2(hz / median)) > 1.5)
                 continue;
             ++both;
             if (std::fabs(Cents(track.hz[i], hz)) > 50.0)

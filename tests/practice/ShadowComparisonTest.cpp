@@ -246,53 +246,56 @@ TEST_F(ShadowComparisonTest, TellsPartOfTheSentenceAndAnotherSentence)
     EXPECT_EQ(other.Summary(), other.message);
 }
 
-// A low male voice against the same voice four or five semitones lower,
-// down to 60 .. 70 Hz: the tracker must follow it under 70 Hz without a
+// A low male voice against the same voice four to six semitones lower, down
+// to 60 .. 70 Hz with falls below: the tracker must follow it there without a
 // harmonic's octave, or the shifted line's intonation collapses.
 TEST_F(ShadowComparisonTest, ALowVoiceShiftedFurtherDownKeepsItsIntonation)
 {
     struct Case {
-        const char* name;
+        const char* voice;
         std::vector<std::string> model, attempt; // sox effects
     };
     const std::vector<Case> cases = {
         {"en-us+m3", {}, {"pitch", "-500"}},
-        {"en-us+m3, both lower", {"pitch", "-200"}, {"pitch", "-600"}},
+        {"en-us+m3", {"pitch", "-200"}, {"pitch", "-600"}},
+        {"en-us+m1", {}, {"pitch", "-600"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const spoken::Audio model = Sentence(kModelText, c.model, "en-us+m3");
-        const spoken::Audio attempt = Sentence(kModelText, c.attempt, "en-us+m3");
+        SCOPED_TRACE(std::string(c.voice) + ", pitch " + c.attempt.back());
+        const spoken::Audio model = Sentence(kModelText, c.model, c.voice);
+        const spoken::Audio attempt = Sentence(kModelText, c.attempt, c.voice);
         ASSERT_FALSE(model.samples.empty() || attempt.samples.empty());
         const ShadowScores scores = ShadowComparison::Compare(
             comparison.Analyse(model.samples.data(), model.samples.size(), kRate),
             comparison.Analyse(attempt.samples.data(), attempt.samples.size(), kRate));
         ASSERT_TRUE(scores.intonation) << scores.message;
         EXPECT_EQ(scores.verdict, ShadowVerdict::Sentence);
-        EXPECT_GE(*scores.intonation, 70.0);
+        EXPECT_GE(*scores.intonation, 90.0);
     }
 }
 
 // A question's final rise against the statement's final fall of the same
-// words.
+// words, in a female and two male voices.
 TEST_F(ShadowComparisonTest, TheEndOfTheSentenceWeighs)
 {
-    const spoken::Audio question = Sentence("You went to the museum without me?");
-    const spoken::Audio statement = Sentence("You went to the museum without me.");
-    ASSERT_FALSE(question.samples.empty() || statement.samples.empty());
-    const VoiceAnalysis questionVoice =
-        comparison.Analyse(question.samples.data(), question.samples.size(), kRate);
-    const VoiceAnalysis statementVoice =
-        comparison.Analyse(statement.samples.data(), statement.samples.size(), kRate);
-    for (const auto& [name, a, b] :
-         {std::make_tuple("statement for the question", &questionVoice, &statementVoice),
-          std::make_tuple("question for the statement", &statementVoice, &questionVoice)}) {
-        SCOPED_TRACE(name);
-        const ShadowScores scores = ShadowComparison::Compare(*a, *b);
-        ASSERT_TRUE(scores.intonation) << scores.message;
-        EXPECT_EQ(scores.verdict, ShadowVerdict::Sentence);
-        EXPECT_LT(*scores.intonation, 50.0);
-        EXPECT_GE(*scores.rhythm, 90.0);
+    for (const char* voice : {kVoice, "en-us+m1", "en-us+m3"}) {
+        const spoken::Audio question = Sentence("You went to the museum without me?", {}, voice);
+        const spoken::Audio statement = Sentence("You went to the museum without me.", {}, voice);
+        ASSERT_FALSE(question.samples.empty() || statement.samples.empty());
+        const VoiceAnalysis questionVoice =
+            comparison.Analyse(question.samples.data(), question.samples.size(), kRate);
+        const VoiceAnalysis statementVoice =
+            comparison.Analyse(statement.samples.data(), statement.samples.size(), kRate);
+        for (const auto& [name, a, b] :
+             {std::make_tuple("statement for the question", &questionVoice, &statementVoice),
+              std::make_tuple("question for the statement", &statementVoice, &questionVoice)}) {
+            SCOPED_TRACE(std::string(voice) + ", " + name);
+            const ShadowScores scores = ShadowComparison::Compare(*a, *b);
+            ASSERT_TRUE(scores.intonation) << scores.message;
+            EXPECT_EQ(scores.verdict, ShadowVerdict::Sentence);
+            EXPECT_LT(*scores.intonation, 50.0);
+            EXPECT_GE(*scores.rhythm, 90.0);
+        }
     }
 }
 
