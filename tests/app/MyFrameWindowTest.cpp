@@ -254,9 +254,9 @@ TEST_F(MyFrameWindow, AfterAResizeDuringPlaybackTheCanvasesEqualAFreshDrawing)
 {
     const TempRecording recording(TempRecording::SamplesForFrames(100)); // 3.3 s
     LoadRecording(*frame, recording);
-    ASSERT_TRUE(frame->IsRecordingReady());
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*frame));
     frame->ProcStartTimeFreq();
-    ASSERT_TRUE(PumpUntil([&] { return !frame->IsAnalysisRunning(); }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return !FrameProbe::IsAnalysisRunning(*frame); }, 60000));
     ASSERT_EQ(frame->m_canvasPanel->m_displayMode, 2);
     // The finished run plays the range, with a cursor over both pictures.
     const auto cursorsShown = [&] {
@@ -313,7 +313,7 @@ TEST_F(MyFrameWindow, StatusBarShowsEveryPieceWholeAtTheDefaultWidthAndAt800)
         {StatusSegments::Review, U8("復習 888 件")},
     };
     for (const auto& [slot, text] : longest)
-        frame->SetStatusSegment(slot, text);
+        FrameProbe::SetStatusSegment(*frame, slot, text);
 
     wxStatusBar* bar = frame->GetStatusBar();
     // The window's own minimum may be wider than 800 px; the bar is measured
@@ -325,7 +325,7 @@ TEST_F(MyFrameWindow, StatusBarShowsEveryPieceWholeAtTheDefaultWidthAndAt800)
         ASSERT_TRUE(PumpUntil([&] { return frame->GetSize().x == width; }, 2000));
         PumpEvents(50);
         ASSERT_EQ(bar->GetFieldsCount(), 2);
-        EXPECT_EQ(bar->GetStatusText(0), frame->m_statusSegments.Text());
+        EXPECT_EQ(bar->GetStatusText(0), FrameProbe::Status(*frame).Text());
         EXPECT_EQ(bar->GetStatusText(1), ProgramInfo::MakerLine());
 
         wxRect learner;

@@ -37,6 +37,10 @@ public:
     }
     static void LoadCurrentLesson(MyFrame& frame) { frame.LoadCurrentLesson(); }
     static void PlaybackChoicesChanged(MyFrame& frame) { frame.PlaybackChoicesChanged(); }
+    static void SetStatusSegment(MyFrame& frame, StatusSegments::Slot slot, const wxString& text)
+    {
+        frame.SetStatusSegment(slot, text);
+    }
     static void StartImport(MyFrame& frame, const ImportRequest& request)
     {
         frame.StartImport(request);
