@@ -105,7 +105,7 @@ int Analyse(const Options& o)
 {
     CWavPara wave;
     CWorkMemory memory;
-    const LoadResult loaded = LoadRecording(o.input, wave, memory);
+    const LoadResult loaded = LoadRecording(o.input, wave, memory, SpanUse::WholeSpan);
     switch (loaded.status) {
     case LoadStatus::Ready:
         break;
