@@ -10,10 +10,11 @@
 namespace
 {
 
-// Frames read per block: 2 MB for mono, 4 MB for stereo. Large enough that
-// reading runs at the disk's pace, small enough to answer a stop request
-// within a few milliseconds.
-constexpr long long kBlockFrames = 1 << 20;
+// Frames read per block: 256 KB for mono, 512 KB for stereo. Large enough
+// that reading runs at the disk's pace, small enough to answer a stop request
+// at once and for the block to stay in the cache (and to cost few page
+// faults: the block is new memory on every Open).
+constexpr long long kBlockFrames = 1 << 17;
 
 // The 44-byte header as far as the file holds it. Each field is read only
 // when all its bytes are present, as a reader going front to back would.
