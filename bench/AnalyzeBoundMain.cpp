@@ -35,7 +35,7 @@ const char* const kUsage =
     "benchmarks). --wisdom names FFTW's plans: read when the file exists, else\n"
     "written after planning, so that later runs do not plan again.\n";
 
-constexpr long long kBlockFrames = 1 << 20;
+constexpr long long kBlockFrames = 1 << 17;
 
 struct Options {
     std::string input;
