@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,17 +159,7 @@ int Analyse(const Options& o)
     bound.Analyse(span, memory.m_repeatTimes, noise, wave.m_sampleFreq, memory,
                   ResolveThreadCount(o.threads));
 
-    std::error_code error;
-    std::filesystem::create_directories(o.outDir, error);
-    const std::filesystem::path dir(o.outDir);
-    const size_t mapSize = memory.m_powerDbMap.size();
-    const bool written =
-        WriteParameters((dir / "params.json").string(), wave, memory) &&
-        WriteFloat64((dir / "power_db_map.f64").string(), memory.m_powerDbMap.data(), mapSize) &&
-        WriteFloat64((dir / "restored_db_map.f64").string(), memory.m_restoredDbMap.data(),
-                     mapSize) &&
-        WriteFloat64((dir / "frame0_restored_db.f64").string(), frame0.data(), frame0.size()) &&
-        WritePitchTable((dir / "pitch.csv").string(), memory, wave.m_sampleFreq);
+    const bool written = WriteAnalysis(o.outDir, wave, memory, frame0.data());
     return written ? 0 : Fail("cannot write the results into " + o.outDir);
 }
 
