@@ -45,13 +45,13 @@ int SetAnalysisParameters(CWavPara& wave, CWorkMemory& memory)
 
 bool FillSpanSamples(CWavPara& wave, CWorkMemory& memory)
 {
-    if (!wave.FillAnalysisSamples() || memory.IsEmpty() ||
-        wave.m_analysisSamples.size() < memory.m_spanSamples.size()) {
+    if (memory.IsEmpty()) {
         return false;
     }
-    std::copy_n(wave.m_analysisSamples.begin(), memory.m_spanSamples.size(),
-                memory.m_spanSamples.begin());
-    return true;
+    // Straight from the recording's samples: the span is all of the analysis
+    // block the analysis reads.
+    AdviseHugePages(memory.m_spanSamples);
+    return wave.CopyAnalysisBlock(memory.m_spanSamples.data(), memory.m_executionSize);
 }
 
 ShownBins ShownBinRange(const CWavPara& wave, const CWorkMemory& memory)

@@ -27,9 +27,10 @@ int FrameCountFor(int analysisLength, int frameSize);
 // or no memory), 2 when the display range was refused (no sample rate).
 int SetAnalysisParameters(CWavPara& wave, CWorkMemory& memory);
 
-// Fills the analysis block of `wave` and copies its first m_executionSize
-// samples into memory.m_spanSamples. False when the file is no longer open or
-// the block is shorter than the span.
+// Copies the first m_executionSize samples of the analysis block of `wave`
+// into memory.m_spanSamples (straight from the recording: m_analysisSamples
+// is left as it is). False when the file is no longer open or the block is
+// shorter than the span.
 bool FillSpanSamples(CWavPara& wave, CWorkMemory& memory);
 
 // The lowest and highest bin of the display's frequency range,

@@ -4,15 +4,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace
 {
 
-// Frames read per block: 2 MB for mono, 4 MB for stereo. Large enough that
-// reading runs at the disk's pace, small enough to answer a stop request
-// within a few milliseconds.
-constexpr long long kBlockFrames = 1 << 20;
+// Frames read per block: 256 KB for mono, 512 KB for stereo. Large enough
+// that reading runs at the disk's pace, small enough to answer a stop request
+// at once and for the block to stay in the cache (and to cost few page
+// faults: the block is new memory on every Open).
+constexpr long long kBlockFrames = 1 << 17;
 
 // The 44-byte header as far as the file holds it. Each field is read only
 // when all its bytes are present, as a reader going front to back would.
@@ -205,22 +207,29 @@ int CWavPara::ReadSamples(const std::function<bool()>& stopRequested)
     m_maxSample = 0;
     m_minSample = 0;
     m_analysisLength = std::max(0, std::min(m_totalLength, m_maxAnalysisLength));
+    // The two public arrays are only reserved: the Fill operations write them
+    // in full before anything reads them.
     try {
-        m_analysisSamples.assign(m_analysisLength, 0.0);
-        m_playSamples.assign(m_analysisLength, 0);
-        m_keptSamples.assign(m_analysisLength, 0);
+        m_analysisSamples.clear();
+        m_analysisSamples.reserve(m_analysisLength);
+        m_playSamples.clear();
+        m_playSamples.reserve(m_analysisLength);
+        m_keptSamples.resize(m_analysisLength);
     } catch (const std::bad_alloc&) {
         FreeSamples();
         return 1;
     }
+    // A mono file's analysis block is read straight into the kept samples;
+    // everything else passes through a block of frames.
     const size_t channels = static_cast<size_t>(m_channelCount);
-    std::vector<int16_t> block;
-    try {
-        block.resize(channels * static_cast<size_t>(
-                                    std::min<long long>(kBlockFrames, std::max(m_totalLength, 1))));
-    } catch (const std::bad_alloc&) {
-        FreeSamples();
-        return 2;
+    std::unique_ptr<int16_t[]> block;
+    if (channels > 1 || m_totalLength > m_analysisLength) {
+        const auto frames = std::min<long long>(kBlockFrames, std::max(m_totalLength, 1));
+        block.reset(new (std::nothrow) int16_t[channels * static_cast<size_t>(frames)]);
+        if (!block) {
+            FreeSamples();
+            return 2;
+        }
     }
     Extremes extremes{0, 0};
     int frame = 0;
@@ -228,15 +237,19 @@ int CWavPara::ReadSamples(const std::function<bool()>& stopRequested)
         if (stopRequested && stopRequested()) {
             return 2;
         }
-        const size_t want =
-            static_cast<size_t>(std::min<long long>(kBlockFrames, m_totalLength - frame));
-        const size_t got = std::fread(block.data(), 2 * channels, want, m_file);
-        FromLittleEndian(block.data(), got * channels);
+        const bool straight = channels == 1 && frame < m_analysisLength;
+        const int end = straight ? m_analysisLength : m_totalLength;
+        const size_t want = static_cast<size_t>(std::min<long long>(kBlockFrames, end - frame));
+        int16_t* values = straight ? m_keptSamples.data() + frame : block.get();
+        const size_t got = std::fread(values, 2 * channels, want, m_file);
+        FromLittleEndian(values, got * channels);
         if (frame == 0 && got > 0) {
-            extremes = {block[0], block[0]};
+            extremes = {values[0], values[0]};
         }
-        KeepChannelOne(frame, block.data(), static_cast<int>(got));
-        WidenExtremes(block.data(), got, channels, extremes);
+        if (!straight) {
+            KeepChannelOne(frame, values, static_cast<int>(got));
+        }
+        WidenExtremes(values, got, channels, extremes);
         frame += static_cast<int>(got);
         if (got < want) {
             TruncateTo(frame); // the file ended early: keep what was there
@@ -272,7 +285,7 @@ void CWavPara::FreeSamples()
 {
     std::vector<double>().swap(m_analysisSamples);
     std::vector<int16_t>().swap(m_playSamples);
-    std::vector<int16_t>().swap(m_keptSamples);
+    KeptSamples().swap(m_keptSamples);
     m_analysisLength = 0;
 }
 
@@ -290,7 +303,16 @@ bool CWavPara::FillPlaySamples()
     if (!IsOpen()) {
         return false;
     }
-    m_playSamples = m_keptSamples;
+    m_playSamples.assign(m_keptSamples.begin(), m_keptSamples.end());
+    return true;
+}
+
+bool CWavPara::CopyAnalysisBlock(double* out, int count) const
+{
+    if (!IsOpen() || count < 0 || static_cast<size_t>(count) > m_keptSamples.size()) {
+        return false;
+    }
+    std::copy_n(m_keptSamples.begin(), count, out);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "WorkArray.h"
+
 // The recording of the current lesson: header values, the extreme channel-1
 // sample values and the analysis block (the first samples of channel 1, at
 // most m_maxAnalysisLength of them). Arrays are empty until Open succeeds.
@@ -31,6 +33,11 @@ public:
     int Open(const std::string& path, const std::function<bool()>& stopRequested = {});
     bool FillAnalysisSamples();
     bool FillPlaySamples();
+    // The first `count` samples of the analysis block as doubles into `out`,
+    // as FillAnalysisSamples gives them, without keeping them here. False,
+    // and nothing written, when the file is no longer open or count is
+    // negative or beyond the block.
+    bool CopyAnalysisBlock(double* out, int count) const;
     // Clamps the frequency range to 0 .. rate/2 and the level range to at most
     // 0 dB with dbLow below dbHigh, and stores them. Returns 3 (and changes
     // nothing) when m_sampleFreq is 0 or negative, else 0.
@@ -65,5 +72,8 @@ private:
     void TruncateTo(int frames);
     void FreeSamples();
 
-    std::vector<int16_t> m_keptSamples; // channel-1 samples the Fill operations copy from
+    // Channel-1 samples the Fill operations copy from; read in full before
+    // they are used, so not cleared first.
+    using KeptSamples = std::vector<int16_t, WorkAllocator<int16_t>>;
+    KeptSamples m_keptSamples;
 };

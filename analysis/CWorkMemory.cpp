@@ -84,6 +84,7 @@ int CWorkMemory::Allocate(int frameSize, int available, int interval, int frames
     // New storage reads as zeros, as the rows of this recording not yet
     // written would; kept storage holds the previous recording's values.
     m_rowsOfThisRecording = mapsKept ? 0 : frames;
+    m_convertedMapsTaken = false;
     m_powerTrackHoldsFrameLevels = false;
     return 0;
 }
@@ -97,6 +98,7 @@ bool CWorkMemory::IsEmpty() const
 void CWorkMemory::NoteRowsWritten(int rows)
 {
     m_rowsOfThisRecording = std::max(m_rowsOfThisRecording, std::min(rows, m_repeatTimes));
+    m_convertedMapsTaken = m_convertedMapsTaken && rows < 1;
 }
 
 void CWorkMemory::ClearLeftovers()
@@ -107,6 +109,17 @@ void CWorkMemory::ClearLeftovers()
         std::fill(map->begin() + from, map->end(), 0.0);
     }
     m_rowsOfThisRecording = m_repeatTimes;
+}
+
+void CWorkMemory::TakeConvertedMaps()
+{
+    m_powerDbMap.swap(m_powerMap);
+    m_restoredDbMap.swap(m_restoredMap);
+    ReleasePages(m_powerMap);
+    ReleasePages(m_restoredMap);
+    // Zeros throughout, as in new arrays: nothing is left over.
+    m_rowsOfThisRecording = m_repeatTimes;
+    m_convertedMapsTaken = true;
 }
 
 void CWorkMemory::Release()
@@ -125,5 +138,6 @@ void CWorkMemory::Release()
     m_interval = 0;
     m_repeatTimes = 0;
     m_rowsOfThisRecording = 0;
+    m_convertedMapsTaken = false;
     m_powerTrackHoldsFrameLevels = false;
 }

@@ -13,6 +13,13 @@
 // see before a full run (row 0 after the single-frame analysis, the rows of a
 // cancelled run) are the same as with new arrays: the rows a cancelled run did
 // not reach read as zeros (see ClearLeftovers).
+//
+// Only two of the four maps take memory at a time. The end of a run converts
+// the plain and restored maps to decibels where they lie and hands their
+// storage to the dB maps (TakeConvertedMaps); the plain and restored maps
+// then read as zeros on the dB maps' former storage, whose pages went back to
+// the system, until the next run writes them. A map's storage thus moves
+// between the two members, but it is never freed before an Allocate.
 class CWorkMemory
 {
 public:
@@ -38,6 +45,15 @@ public:
     // recording's values to 0, as they would be in new arrays (after a
     // cancelled run).
     void ClearLeftovers();
+    // After m_powerMap and m_restoredMap have been converted to the dB maps in
+    // place: they become m_powerDbMap and m_restoredDbMap (storage and
+    // values), and the plain and restored maps get the dB maps' former
+    // storage with every value 0 and its pages given back to the system.
+    void TakeConvertedMaps();
+    // True from TakeConvertedMaps until the plain or restored maps are
+    // written again (NoteRowsWritten) or the memory is sized anew: the dB
+    // maps hold the converted run and the plain and restored maps nothing.
+    bool ConvertedMapsTaken() const { return m_convertedMapsTaken; }
 
     // The sizes under plain names, for code that does not speak the
     // members' historical ones.
@@ -88,4 +104,5 @@ private:
     // Leading rows of the plain and restored maps that hold this recording's
     // values (or zeros).
     int m_rowsOfThisRecording = 0;
+    bool m_convertedMapsTaken = false;
 };

@@ -402,19 +402,21 @@ void ConvertAndAlignMaps(const double* plainMap, double* plainDbMap, const doubl
     threads = ThreadsFor(count, threads);
     const DecibelScale scale(plainMap, restoredMap, static_cast<int>(count), threads);
     ParallelFor(frames, threads, [&](int, int b, int e) {
-        // The linear by-products of a row go to a buffer that stays in the
-        // cache; the maps are only read.
-        std::vector<double> plainOut(bins), restoredOut(bins);
+        // A row is converted and aligned in buffers that stay in the cache
+        // and then stored, so a dB map may be the map it comes from.
+        std::vector<double> plainOut(bins), restoredOut(bins), plainDb(bins), restoredDb(bins);
         for (int f = b; f < e; ++f) {
             const size_t row = static_cast<size_t>(f) * bins;
-            scale.Convert(plainMap + row, restoredMap + row, plainOut.data(), plainDbMap + row,
-                          restoredOut.data(), restoredDbMap + row, bins);
+            scale.Convert(plainMap + row, restoredMap + row, plainOut.data(), plainDb.data(),
+                          restoredOut.data(), restoredDb.data(), bins);
             if (frameLevels) {
                 frameLevels[f] = scale.LevelSum(plainOut.data(), bins);
             }
             if (bins > 1) {
-                AlignRow(plainDbMap + row, restoredDbMap + row, bins);
+                AlignRow(plainDb.data(), restoredDb.data(), bins);
             }
+            std::copy(plainDb.begin(), plainDb.end(), plainDbMap + row);
+            std::copy(restoredDb.begin(), restoredDb.end(), restoredDbMap + row);
         }
     });
 }

@@ -54,8 +54,11 @@ void AlignRestoredLevels(const double* plainDbMap, double* restoredDbMap, int fr
 
 // ConvertToDecibels over whole maps of `frames` rows of `bins` values, then
 // AlignRestoredLevels, in one sweep over memory: each row is aligned while
-// it is still in the cache. The same dB maps as the two calls; the plain and
-// restored maps are only read (the linear by-products are not kept). When
+// it is still in the cache. The same dB maps as the two calls; the linear
+// by-products are not kept. A dB map may be the very map it is converted
+// from (plainDbMap == plainMap, restoredDbMap == restoredMap), so that the
+// conversion needs no memory beyond the two maps; otherwise the plain and
+// restored maps are only read. When
 // frameLevels (`frames` entries) is given, frameLevels[f] is the sum over
 // bins 1 .. bins-1 of row f of 10^(plain dB / 20), the plain level as a
 // ratio to the peak (what the frame power of the tracks adds up), taken

@@ -11,7 +11,7 @@ LoadedRecording ReadRecording(const std::string& path, const std::function<bool(
     return loaded;
 }
 
-LoadResult PrepareRecording(CWavPara& wave, OpenResult openResult, CWorkMemory& memory)
+LoadResult PrepareRecording(CWavPara& wave, OpenResult openResult, CWorkMemory& memory, SpanUse use)
 {
     LoadResult result;
     result.openResult = openResult;
@@ -29,6 +29,10 @@ LoadResult PrepareRecording(CWavPara& wave, OpenResult openResult, CWorkMemory& 
         result.status = LoadStatus::ParametersRefused;
         return result;
     }
+    if (use == SpanUse::WholeSpan) {
+        AdviseHugePages(memory.m_powerMap);
+        AdviseHugePages(memory.m_restoredMap);
+    }
     if (!FillSpanSamples(wave, memory)) {
         result.status = LoadStatus::NoSpanSamples;
         return result;
@@ -37,7 +41,7 @@ LoadResult PrepareRecording(CWavPara& wave, OpenResult openResult, CWorkMemory& 
     return result;
 }
 
-LoadResult LoadRecording(const std::string& path, CWavPara& wave, CWorkMemory& memory)
+LoadResult LoadRecording(const std::string& path, CWavPara& wave, CWorkMemory& memory, SpanUse use)
 {
-    return PrepareRecording(wave, static_cast<OpenResult>(wave.Open(path)), memory);
+    return PrepareRecording(wave, static_cast<OpenResult>(wave.Open(path)), memory, use);
 }

@@ -50,13 +50,27 @@ struct LoadedRecording {
 LoadedRecording ReadRecording(const std::string& path,
                               const std::function<bool()>& stopRequested = {});
 
+// What the caller does with the span after a load, which decides how the
+// maps take memory.
+enum class SpanUse {
+    // Single frames now and then (the window): the maps take memory only
+    // where rows are written, in ordinary pages, until a whole-span run.
+    SingleFrames,
+    // The whole span at once, next (the analysis tool): the plain and
+    // restored maps are offered huge pages before the first frame writes
+    // their first row, so that the run finds none of their pages small.
+    WholeSpan,
+};
+
 // The steps of a load after the file has been read, in this order: the
 // analysis parameters and the working memory (SetAnalysisParameters), the
 // analysed span (FillSpanSamples), the analysis of the first frame. `wave` is
 // the recording just read and `openResult` Open's code for it; nothing is
 // done with a refused file. When the result is Ready, `memory` holds the
 // span's samples and the first frame's restored spectrum.
-LoadResult PrepareRecording(CWavPara& wave, OpenResult openResult, CWorkMemory& memory);
+LoadResult PrepareRecording(CWavPara& wave, OpenResult openResult, CWorkMemory& memory,
+                            SpanUse use = SpanUse::SingleFrames);
 
 // Both in one call: the recording at `path` read into `wave` and made ready.
-LoadResult LoadRecording(const std::string& path, CWavPara& wave, CWorkMemory& memory);
+LoadResult LoadRecording(const std::string& path, CWavPara& wave, CWorkMemory& memory,
+                         SpanUse use = SpanUse::SingleFrames);

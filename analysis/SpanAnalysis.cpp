@@ -84,6 +84,8 @@ int AnalyseSpan(CWorkMemory& memory, double noiseParameter,
         return 0;
     }
     memory.m_powerTrackHoldsFrameLevels = false;
+    AdviseHugePages(memory.m_powerMap);
+    AdviseHugePages(memory.m_restoredMap);
     FrameDispenser dispenser(frames, onFrame, isCancelled);
     const double* span = memory.m_spanSamples.data();
     double* powerMap = memory.m_powerMap.data();
@@ -119,12 +121,14 @@ int AnalyseSpan(CWorkMemory& memory, double noiseParameter,
 
 void FinishSpanAnalysis(CWorkMemory& memory, int threads)
 {
-    if (memory.IsEmpty()) {
-        return;
+    if (memory.IsEmpty() || memory.ConvertedMapsTaken()) {
+        return; // nothing to convert, or converted already
     }
-    ConvertAndAlignMaps(memory.m_powerMap.data(), memory.m_powerDbMap.data(),
-                        memory.m_restoredMap.data(), memory.m_restoredDbMap.data(),
+    // In place: the dB maps take over the storage of the maps they come from.
+    ConvertAndAlignMaps(memory.m_powerMap.data(), memory.m_powerMap.data(),
+                        memory.m_restoredMap.data(), memory.m_restoredMap.data(),
                         memory.m_repeatTimes, memory.m_ssftSize / 2, threads,
                         memory.m_powerTrack.data());
+    memory.TakeConvertedMaps();
     memory.m_powerTrackHoldsFrameLevels = true;
 }

@@ -28,5 +28,9 @@ int AnalyseSpan(CWorkMemory& memory, double noiseParameter,
 // (ConvertToDecibels over all F * N/2 values into m_powerDbMap and
 // m_restoredDbMap), then the restored dB map aligned frame by frame to the
 // plain one (AlignRestoredLevels). m_powerTrack gets each frame's sum of
-// plain levels, which ComputeTracks starts from.
+// plain levels, which ComputeTracks starts from. The conversion runs in
+// place and the dB maps take over the plain and restored maps' storage
+// (CWorkMemory::TakeConvertedMaps): afterwards m_powerMap and m_restoredMap
+// read as zeros. A second call before the maps are written again changes
+// nothing.
 void FinishSpanAnalysis(CWorkMemory& memory, int threads = 0);

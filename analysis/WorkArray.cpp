@@ -1,5 +1,6 @@
 #include "WorkArray.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -43,13 +44,20 @@ void* MapAligned(std::size_t bytes)
     if (end > tail) {
         munmap(reinterpret_cast<void*>(tail), end - tail);
     }
-    void* block = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-    // Only advice: where the system offers no huge pages the block simply
-    // stays on ordinary pages.
-    madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-    return block;
+    return reinterpret_cast<void*>(aligned);
+}
+
+// The mapping that holds an array's storage, or false for a block from the
+// ordinary allocation.
+bool MappedRange(const WorkArray& array, void*& start, std::size_t& bytes)
+{
+    const std::size_t allocated = array.capacity() * sizeof(double);
+    if (array.data() == nullptr || allocated < kLargeBlock) {
+        return false;
+    }
+    start = const_cast<double*>(array.data());
+    bytes = RoundUp(allocated, kHugePage);
+    return true;
 }
 #endif
 
@@ -93,4 +101,38 @@ void FreeWorkBlock(void* block, std::size_t bytes)
     (void)bytes;
 #endif
     std::free(block);
+}
+
+void AdviseHugePages(WorkArray& array)
+{
+#if defined(QUILLABY_MAPPED_BLOCKS) && defined(MADV_HUGEPAGE)
+    void* start = nullptr;
+    std::size_t bytes = 0;
+    if (MappedRange(array, start, bytes)) {
+        // Where the system offers no huge pages the block simply stays on
+        // ordinary pages.
+        madvise(start, bytes, MADV_HUGEPAGE);
+    }
+#else
+    (void)array;
+#endif
+}
+
+void ReleasePages(WorkArray& array)
+{
+#ifdef QUILLABY_MAPPED_BLOCKS
+    void* start = nullptr;
+    std::size_t bytes = 0;
+    // Private anonymous pages that are given back read as zeros when touched
+    // again.
+    if (MappedRange(array, start, bytes) && madvise(start, bytes, MADV_DONTNEED) == 0) {
+#ifdef MADV_NOHUGEPAGE
+        // A row written later (the single-frame analysis writes row 0 of the
+        // maps) then takes a 4 KB page rather than 2 MB.
+        madvise(start, bytes, MADV_NOHUGEPAGE);
+#endif
+        return;
+    }
+#endif
+    std::fill(array.begin(), array.end(), 0.0);
 }

@@ -6,10 +6,10 @@
 #include <vector>
 
 // Storage for the analysis arrays. Blocks of a megabyte or more are mapped
-// straight from the system on 2 MB boundaries and offered transparent huge
-// pages (fewer page faults and TLB misses when a map is first written); the
-// system's ordinary allocation is the fallback. Every new block reads as
-// zeros, without a pass over it here.
+// straight from the system on 2 MB boundaries, so that they can take
+// transparent huge pages (see AdviseHugePages); the system's ordinary
+// allocation is the fallback. Every new block reads as zeros, without a pass
+// over it here, and takes no memory until it is written.
 void* AllocateWorkBlock(std::size_t bytes); // throws std::bad_alloc
 void FreeWorkBlock(void* block, std::size_t bytes);
 
@@ -47,3 +47,13 @@ public:
 };
 
 using WorkArray = std::vector<double, WorkAllocator<double>>;
+
+// The whole array is about to be written: a mapped block takes transparent
+// huge pages where the system offers them (a few page faults and fewer TLB
+// misses instead of one fault per 4 KB). Only advice; nothing else changes.
+void AdviseHugePages(WorkArray& array);
+
+// The array's values are no longer needed: every one becomes 0, its size and
+// storage stay, and a mapped block's pages go back to the system (it takes
+// memory again, in ordinary pages, only where it is written next).
+void ReleasePages(WorkArray& array);

@@ -105,6 +105,9 @@ void MyFrame::OnAnalysisProgress(wxCommandEvent& event)
                                      wave.m_lowFreq, wave.m_highFreq, wave.m_dbLow, wave.m_dbHigh);
     m_canvasPanel->MarkResultShown();
     ComputePitchTracks(m_workPara.get(), m_canvasPanel);
+    // The plain dB map was the tracks' input and nothing in the window reads
+    // it again: its pages go back to the system (14 MB for 10 s).
+    ReleasePages(memory.m_powerDbMap);
     m_canvasPanel->Refresh(true);
     m_canvasPanel->Update();
     wxLogMessage("%s", U8(kRunFinished));

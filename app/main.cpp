@@ -1,5 +1,6 @@
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 #include <wx/app.h>
 
@@ -20,5 +21,9 @@ int main(int argc, char** argv)
         std::fputs(early.text.mb_str(), early.status == 0 ? stdout : stderr);
         return early.status;
     }
+    // Nothing here draws with OpenGL, but GDK opens it at start to choose its
+    // visuals, and the GL driver it loads (with its compiler) is resident for
+    // the whole run: some 50 MB with Mesa's. An explicit GDK_GL is left alone.
+    setenv("GDK_GL", "disable", 0);
     return wxEntry(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "PhaseRestoration.h"
 #include "PitchTracks.h"
 #include "SpanAnalysis.h"
+#include "TenSecondSignal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,32 +28,11 @@ namespace
 constexpr int kRate = 44100;
 constexpr double kNoise = static_cast<double>(kLessonNoiseParameter);
 
-// 10 s of a voiced, gliding, noisy signal with silent gaps: the shape of
-// speech, without a file.
-std::vector<double> TenSeconds()
-{
-    std::vector<double> samples(441000);
-    unsigned noise = 12345;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const double f0 = 120.0 + 40.0 * std::sin(2.0 * M_PI * 0.7 * t);
-        double v = 0.0;
-        for (int h = 1; h <= 20; ++h) {
-            v += 3000.0 / h * std::sin(2.0 * M_PI * h * f0 * t);
-        }
-        noise = noise * 1103515245u + 12345u;
-        v += static_cast<double>((noise >> 16) % 200) - 100.0;
-        const bool gap = std::fmod(t, 1.3) > 1.0;
-        samples[i] = gap ? 0.0 : std::round(v);
-    }
-    return samples;
-}
-
 CWorkMemory& TenSecondMemory()
 {
     static CWorkMemory memory;
     if (memory.IsEmpty()) {
-        const std::vector<double> samples = TenSeconds();
+        const std::vector<double> samples = TenSecondSignal(kRate);
         const int n = FrameSizeFor(kRate);
         memory.Allocate(n, 441000, kFrameInterval, FrameCountFor(441000, n));
         std::copy_n(samples.begin(), memory.m_executionSize, memory.m_spanSamples.begin());
@@ -236,7 +216,10 @@ void BM_PipelineAgainstFftw(benchmark::State& state)
         FinishSpanAnalysis(memory, threads);
         ComputeTracks(memory, kRate, threads);
     };
-    auto yardstick = [&] { yardstickPlans.Analyse(memory, kNoise, kRate, bound, threads); };
+    auto yardstick = [&] {
+        yardstickPlans.Analyse(memory.m_spanSamples.data(), memory.m_repeatTimes, kNoise, kRate,
+                               bound, threads);
+    };
     Compare(state, program, yardstick);
     state.counters["agree_dB"] =
         std::max(LargestDifference(memory.m_powerDbMap, bound.m_powerDbMap),

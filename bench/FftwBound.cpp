@@ -2,6 +2,7 @@
 
 #include "FftTables.h"
 #include "FrameRestorer.h"
+#include "PhaseRestoration.h"
 #include "PitchTracks.h"
 #include "VectorLog.h"
 
@@ -179,21 +180,24 @@ FftwBound::FftwBound(int n) : m_impl(std::make_unique<Impl>(n)) {}
 
 FftwBound::~FftwBound() = default;
 
-void FftwBound::Analyse(const CWorkMemory& source, double noise, int sampleFreq, CWorkMemory& out,
-                        int threads)
+void FftwBound::Analyse(const double* span, int frames, double noise, int sampleFreq,
+                        CWorkMemory& out, int threads)
 {
     Impl& b = *m_impl;
-    const int frames = source.m_repeatTimes;
     const int bins = b.n / 2;
     for (auto& w : b.work) {
         w->plain = Extremes();
         w->restored = Extremes();
     }
+    // The plain and restored rows go straight into the dB maps, which are
+    // converted where they lie: two maps in all.
+    double* powerMap = out.m_powerDbMap.data();
+    double* restoredMap = out.m_restoredDbMap.data();
     Impl::Split(frames, threads, [&](int t, int begin, int end) {
         for (int i = begin; i < end; ++i) {
             const size_t row = static_cast<size_t>(i) * bins;
-            b.Frame(*b.work[t], source.m_spanSamples.data() + static_cast<size_t>(i) * 512, noise,
-                    out.m_powerMap.data() + row, out.m_restoredMap.data() + row, bins);
+            b.Frame(*b.work[t], span + static_cast<size_t>(i) * 512, noise, powerMap + row,
+                    restoredMap + row, bins);
         }
     });
     Extremes plain, restored;
@@ -216,33 +220,47 @@ void FftwBound::Analyse(const CWorkMemory& source, double noise, int sampleFreq,
     Impl::Split(frames, threads, [&](int, int begin, int end) {
         for (int i = begin; i < end; ++i) {
             const size_t row = static_cast<size_t>(i) * bins;
-            const double* p = out.m_powerMap.data() + row;
-            const double* r = out.m_restoredMap.data() + row;
-            double* pDb = out.m_powerDbMap.data() + row;
-            double* rDb = out.m_restoredDbMap.data() + row;
+            double* p = powerMap + row;
+            double* r = restoredMap + row;
+            double levels = 0.0;
+            for (int k = 1; k < bins; ++k) {
+                levels += p[k] > 0.0 ? p[k] / peakA : floorRatioA;
+            }
             for (int k = 0; k < bins; ++k) {
                 const double ratio = p[k] / peakA;
                 const double db = NaturalLog(ratio) * kDbPerNeper;
-                pDb[k] = ratio > 0.0 ? db : floorDbA;
                 const double t = s * r[k] / peakD;
                 const double rdb = (t - lnPeakE) * kDbPerNeper;
-                rDb[k] = r[k] > 0.0 && t > 0.0 ? rdb : floorDbD;
+                const bool restoredLevel = r[k] > 0.0 && t > 0.0;
+                p[k] = ratio > 0.0 ? db : floorDbA;
+                r[k] = restoredLevel ? rdb : floorDbD;
             }
-            double levels = 0.0, sumP = 0.0, sumR = 0.0;
+            double sumP = 0.0, sumR = 0.0;
             for (int k = 1; k < bins; ++k) {
-                levels += p[k] > 0.0 ? p[k] / peakA : floorRatioA;
-                sumP += pDb[k];
-                sumR += rDb[k];
+                sumP += p[k];
+                sumR += r[k];
             }
             const double shift = sumR / (bins - 1) - sumP / (bins - 1);
             for (int k = 1; k < bins; ++k) {
-                rDb[k] = std::min(rDb[k] - shift, 0.0);
+                r[k] = std::min(r[k] - shift, 0.0);
             }
             out.m_powerTrack[i] = levels;
         }
     });
     out.m_powerTrackHoldsFrameLevels = true;
     ComputeTracks(out, sampleFreq, threads);
+}
+
+void FftwBound::FirstFrame(const double* frame, double noise, double* powerDb, double* restoredDb)
+{
+    Impl& b = *m_impl;
+    const int h = b.n / 2;
+    std::vector<double> power(h), restored(h);
+    Work& w = *b.work[0];
+    b.Frame(w, frame, noise, power.data(), restored.data(), h);
+    // The single-frame analysis keeps the DC bin of the plain spectrum.
+    power[0] = w.re.data[0] * w.re.data[0] + w.im.data[0] * w.im.data[0];
+    ConvertToDecibels(power.data(), powerDb, restored.data(), restoredDb, h);
 }
 
 void FftwBound::Restore(const double* frame, double noise, double* out)

@@ -21,11 +21,17 @@ public:
     FftwBound(const FftwBound&) = delete;
     FftwBound& operator=(const FftwBound&) = delete;
 
-    // The whole analysis of `source`'s span into `out` (sized like `source`):
-    // the plain and restored maps, the dB maps and the tracks, on 1 or 2
-    // threads.
-    void Analyse(const CWorkMemory& source, double noise, int sampleFreq, CWorkMemory& out,
+    // The whole analysis of `frames` frames of `span` (512 samples apart)
+    // into `out` (sized for them): the dB maps and the tracks, on 1 or 2
+    // threads. The plain and restored spectra are computed into the dB maps
+    // and converted there, so only those two maps are written.
+    void Analyse(const double* span, int frames, double noise, int sampleFreq, CWorkMemory& out,
                  int threads);
+
+    // The single-frame analysis of the frame at `frame`: its plain and
+    // restored spectra in dB on their own scale (n/2 values each), as the
+    // program's AnalyseFrameAt leaves them in m_powerDb and m_restoredDb.
+    void FirstFrame(const double* frame, double noise, double* powerDb, double* restoredDb);
 
     // One frame's restored spectrum as RestoreFrame gives it (n values, the
     // upper half mirrored), on the calling thread's buffers of thread slot 0.

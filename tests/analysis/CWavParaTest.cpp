@@ -150,25 +150,36 @@ TEST(CWavParaOpen, StereoKeepsOnlyTheFirstChannel)
     EXPECT_TRUE(wave.IsOpen());
 }
 
+// Mono and stereo files take different roads through the reader.
 TEST(CWavParaOpen, SixtySecondsKeepTenForAnalysisButExtremesOfAll)
 {
-    WavHeader h;
-    h.channels = 2;
-    std::vector<int16_t> frames(2 * 2646000, 0);
-    frames[2 * 441000] = 32767;      // first sample after the analysis block
-    frames[2 * 2645999] = -32768;    // the very last
-    frames[2 * 2645999 + 1] = 32767; // second channel: ignored
-    frames[2 * 440999] = -5;
-    const TempFile file(WavBytes(h, frames));
-    CWavPara wave;
-    ASSERT_EQ(wave.Open(file.Path()), 0);
-    EXPECT_EQ(wave.m_totalLength, 2646000);
-    EXPECT_EQ(wave.m_analysisLength, 441000);
-    EXPECT_EQ(wave.m_maxSample, 32767);
-    EXPECT_EQ(wave.m_minSample, -32768);
-    ASSERT_TRUE(wave.FillAnalysisSamples());
-    ASSERT_EQ(wave.m_analysisSamples.size(), 441000u);
-    EXPECT_EQ(wave.m_analysisSamples.back(), -5.0);
+    for (const int channels : {1, 2}) {
+        WavHeader h;
+        h.channels = channels;
+        std::vector<int16_t> frames(channels * 2646000, 0);
+        frames[channels * 441000] = 32767;   // first sample after the analysis block
+        frames[channels * 2645999] = -32768; // the very last
+        if (channels == 2) {
+            frames.back() = 32767; // second channel: ignored
+        }
+        frames[channels * 440999] = -5;
+        frames[channels * 1000] = 1000;
+        const TempFile file(WavBytes(h, frames));
+        CWavPara wave;
+        ASSERT_EQ(wave.Open(file.Path()), 0);
+        EXPECT_EQ(wave.m_totalLength, 2646000);
+        EXPECT_EQ(wave.m_analysisLength, 441000);
+        EXPECT_EQ(wave.m_maxSample, 32767) << channels;
+        EXPECT_EQ(wave.m_minSample, -32768) << channels;
+        ASSERT_TRUE(wave.FillAnalysisSamples());
+        ASSERT_EQ(wave.m_analysisSamples.size(), 441000u);
+        EXPECT_EQ(wave.m_analysisSamples.back(), -5.0) << channels;
+        EXPECT_EQ(wave.m_analysisSamples[1000], 1000.0) << channels;
+        std::vector<double> block(441000);
+        ASSERT_TRUE(wave.CopyAnalysisBlock(block.data(), 441000));
+        EXPECT_EQ(block, wave.m_analysisSamples) << channels;
+        EXPECT_FALSE(wave.CopyAnalysisBlock(block.data(), 441001)) << "beyond the block";
+    }
 }
 
 TEST(CWavParaOpen, ExtremesStartFromTheFirstSample)

@@ -314,11 +314,22 @@ TEST(ConvertAndAlignMaps, EqualsConversionThenAlignment)
     std::vector<double> p1 = plain, r1 = restored, pd1(count), rd1(count);
     ConvertToDecibels(p1.data(), pd1.data(), r1.data(), rd1.data(), count);
     AlignRestoredLevels(pd1.data(), rd1.data(), frames, bins);
-    for (const int threads : {1, 2}) {
-        std::vector<double> p2 = plain, r2 = restored, pd2(count), rd2(count);
-        ConvertAndAlignMaps(p2.data(), pd2.data(), r2.data(), rd2.data(), frames, bins, threads);
-        EXPECT_EQ(pd2, pd1);
-        EXPECT_EQ(rd2, rd1);
+    // Into maps of their own, and in place (each dB map over the map it
+    // comes from, which the conversion must not read after writing).
+    for (const bool inPlace : {false, true}) {
+        for (const int threads : {1, 2}) {
+            std::vector<double> p2 = plain, r2 = restored, pd2(count), rd2(count);
+            std::vector<double>& plainDb = inPlace ? p2 : pd2;
+            std::vector<double>& restoredDb = inPlace ? r2 : rd2;
+            ConvertAndAlignMaps(p2.data(), plainDb.data(), r2.data(), restoredDb.data(), frames,
+                                bins, threads);
+            EXPECT_EQ(plainDb, pd1) << inPlace << threads;
+            EXPECT_EQ(restoredDb, rd1) << inPlace << threads;
+            if (!inPlace) {
+                EXPECT_EQ(p2, plain) << "the maps are only read";
+                EXPECT_EQ(r2, restored);
+            }
+        }
     }
 }
 

@@ -1,9 +1,11 @@
 #include "SpanAnalysis.h"
 #include "FrameAnalysis.h"
+#include "PhaseRestoration.h"
 #include "PitchTracks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -144,6 +146,66 @@ TEST(WholeSpan, OneAndTwoThreadsGiveIdenticalMapsAndTracks)
     EXPECT_EQ(one.m_pitchLevelTrack, two.m_pitchLevelTrack);
     EXPECT_EQ(one.m_powerTrack, two.m_powerTrack);
     EXPECT_EQ(one.m_harmonicPowerTrack, two.m_harmonicPowerTrack);
+}
+
+// The conversion keeps two maps: the dB maps take over the storage the run
+// wrote, the plain and restored maps read as zeros, and a second call
+// before another run leaves the dB maps alone.
+TEST(FinishSpanAnalysis, TakesOverTheRunsStorageAndConvertsOnce)
+{
+    CWorkMemory m = Memory(12);
+    ASSERT_EQ(AnalyseSpan(m, kNoise, nullptr, nullptr, 2), 12);
+    CWorkMemory separate = m;
+    ConvertAndAlignMaps(separate.m_powerMap.data(), separate.m_powerDbMap.data(),
+                        separate.m_restoredMap.data(), separate.m_restoredDbMap.data(), 12, 1024);
+    const double* runStorage[] = {m.m_powerMap.data(), m.m_restoredMap.data()};
+    FinishSpanAnalysis(m, 2);
+    EXPECT_EQ(m.m_powerDbMap.data(), runStorage[0]);
+    EXPECT_EQ(m.m_restoredDbMap.data(), runStorage[1]);
+    EXPECT_EQ(m.m_powerDbMap, separate.m_powerDbMap);
+    EXPECT_EQ(m.m_restoredDbMap, separate.m_restoredDbMap);
+    for (const WorkArray* map : {&m.m_powerMap, &m.m_restoredMap}) {
+        ASSERT_EQ(map->size(), 12u * 1024u);
+        EXPECT_TRUE(std::all_of(map->begin(), map->end(), [](double v) { return v == 0.0; }));
+    }
+    FinishSpanAnalysis(m, 2);
+    EXPECT_EQ(m.m_powerDbMap, separate.m_powerDbMap);
+    EXPECT_EQ(m.m_restoredDbMap, separate.m_restoredDbMap);
+}
+
+// After a finished run the maps have changed places; the next recording is
+// still analysed as on new arrays: a cancelled run leaves zeros beyond its
+// rows, and a full run gives the same dB maps and tracks.
+TEST(WholeSpan, AFinishedRunLeavesNothingForTheNext)
+{
+    CWorkMemory used = Memory(30);
+    for (double& v : used.m_spanSamples) {
+        v = std::round(v * 0.3); // another recording
+    }
+    ASSERT_EQ(AnalyseSpan(used, kNoise, nullptr, nullptr, 2), 30);
+    FinishSpanAnalysis(used, 2);
+    ComputeTracks(used, 16000, 2);
+
+    CWorkMemory fresh = Memory(30);
+    used.m_spanSamples = fresh.m_spanSamples;
+    for (CWorkMemory* m : {&used, &fresh}) {
+        int announced = 0;
+        ASSERT_EQ(AnalyseSpan(
+                      *m, kNoise, [&](int) { ++announced; }, [&] { return announced >= 4; }, 1),
+                  4);
+    }
+    EXPECT_EQ(used.m_powerMap, fresh.m_powerMap);
+    EXPECT_EQ(used.m_restoredMap, fresh.m_restoredMap);
+    for (CWorkMemory* m : {&used, &fresh}) {
+        ASSERT_EQ(AnalyseSpan(*m, kNoise, nullptr, nullptr, 2), 30);
+        FinishSpanAnalysis(*m, 2);
+        ComputeTracks(*m, 16000, 2);
+    }
+    EXPECT_EQ(used.m_powerDbMap, fresh.m_powerDbMap);
+    EXPECT_EQ(used.m_restoredDbMap, fresh.m_restoredDbMap);
+    EXPECT_EQ(used.m_pitchTrack, fresh.m_pitchTrack);
+    EXPECT_EQ(used.m_powerTrack, fresh.m_powerTrack);
+    EXPECT_EQ(used.m_harmonicPowerTrack, fresh.m_harmonicPowerTrack);
 }
 
 TEST(FinishSpanAnalysis, LevelsAtMostZeroAndOneFrameWorks)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -115,4 +116,21 @@ bool WritePitchTable(const std::string& path, const CWorkMemory& memory, int sam
                      memory.m_harmonicPowerTrack[i]);
     }
     return Finish(std::move(file));
+}
+
+bool WriteAnalysis(const std::string& dir, const CWavPara& wave, const CWorkMemory& memory,
+                   const double* frame0)
+{
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    const std::filesystem::path folder(dir);
+    const size_t mapSize = memory.m_powerDbMap.size();
+    return WriteParameters((folder / "params.json").string(), wave, memory) &&
+           WriteFloat64((folder / "power_db_map.f64").string(), memory.m_powerDbMap.data(),
+                        mapSize) &&
+           WriteFloat64((folder / "restored_db_map.f64").string(), memory.m_restoredDbMap.data(),
+                        mapSize) &&
+           WriteFloat64((folder / "frame0_restored_db.f64").string(), frame0,
+                        static_cast<size_t>(memory.Bins())) &&
+           WritePitchTable((folder / "pitch.csv").string(), memory, wave.m_sampleFreq);
 }

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,7 +104,7 @@ int Analyse(const Options& o)
 {
     CWavPara wave;
     CWorkMemory memory;
-    const LoadResult loaded = LoadRecording(o.input, wave, memory);
+    const LoadResult loaded = LoadRecording(o.input, wave, memory, SpanUse::WholeSpan);
     switch (loaded.status) {
     case LoadStatus::Ready:
         break;
@@ -127,17 +126,7 @@ int Analyse(const Options& o)
     FinishSpanAnalysis(memory, o.threads);
     ComputeTracks(memory, wave.m_sampleFreq, o.threads);
 
-    std::error_code error;
-    std::filesystem::create_directories(o.outDir, error);
-    const std::filesystem::path dir(o.outDir);
-    const size_t mapSize = memory.m_powerDbMap.size();
-    const bool written =
-        WriteParameters((dir / "params.json").string(), wave, memory) &&
-        WriteFloat64((dir / "power_db_map.f64").string(), memory.m_powerDbMap.data(), mapSize) &&
-        WriteFloat64((dir / "restored_db_map.f64").string(), memory.m_restoredDbMap.data(),
-                     mapSize) &&
-        WriteFloat64((dir / "frame0_restored_db.f64").string(), frame0.data(), frame0.size()) &&
-        WritePitchTable((dir / "pitch.csv").string(), memory, wave.m_sampleFreq);
+    const bool written = WriteAnalysis(o.outDir, wave, memory, frame0.data());
     if (!written) {
         std::fprintf(stderr, "quillaby-analyze: cannot write the results into %s\n",
                      o.outDir.c_str());
