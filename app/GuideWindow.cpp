@@ -46,7 +46,7 @@ protected:
             ScrollToAnchor(href.Mid(1));
             return;
         }
-        if (href.Contains("://") || href.StartsWith("mailto:")) {
+        if (href.find("://") != wxString::npos || href.StartsWith("mailto:")) {
             bool opened = false;
             {
                 const wxLogNull quiet;
@@ -59,8 +59,8 @@ protected:
         // Another page of the guide, beside the one shown.
         const wxString anchor = href.AfterFirst('#');
         wxFileName target(href.BeforeFirst('#'));
-        target.MakeAbsolute(wxFileName(m_window.Page()).GetPath());
-        m_window.ShowPage(target.GetFullPath(), anchor);
+        if (target.MakeAbsolute(wxFileName(m_window.Page()).GetPath()))
+            m_window.ShowPage(target.GetFullPath(), anchor);
     }
 
 private:
@@ -147,7 +147,7 @@ wxString ForHtmlView(const wxString& html)
             out += c;
             continue;
         }
-        const bool breaks = !inPre && !out.empty() && !wxIsspace(out.Last());
+        const bool breaks = !inPre && !out.empty() && !wxIsspace(*out.rbegin());
         if (breaks && kOpens.Find(c) != wxNOT_FOUND)
             out += ' ';
         out += c;
