@@ -71,6 +71,9 @@ enum CommandId {
     ID_NEXT_REVIEW = 5161,
     ID_DROP_REVIEW = 5162,
     ID_EXPORT_ANKI = 5163,
+
+    // The user guide inside the program.
+    ID_GUIDE = 5170,
 };
 
 static_assert(wxID_EXIT == 5006 && wxID_ABOUT == 5014, "standard ids moved");

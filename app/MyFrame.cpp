@@ -338,13 +338,15 @@ void MyFrame::CreateMenus()
                   {ID_PREV_LESSON_MENU, "&|<", "F11", "|<"},
                   {ID_NEXT_LESSON_MENU, "&>|", "F12", ">|"}}),
         U8("&メモ"));
-    menuBar->Append(MakeMenu({{ID_DEV_PAGE_MENU, "開発者頁の表示", "", "Show dev page"},
+    menuBar->Append(MakeMenu({{ID_GUIDE, "使い方", "F1", "使い方ガイドをこのプログラムの中で開く"},
+                              {ID_DEV_PAGE_MENU, "開発者頁の表示", "", "Show dev page"},
                               {ID_ABOUT, "& Quillaby について...", "", "Show about dialog"}}),
                     U8("&ヘルプ"));
     menuBar->Append(CreatePracticeMenu(), U8("&練習"));
     SetMenuBar(menuBar);
     // Alt-R and Alt-X are commands' keys.
     AddMenuMnemonics(*menuBar, {{0, 'F'}, {1, 'M'}, {2, 'H'}, {3, 'P'}});
+    Bind(wxEVT_MENU, &MyFrame::OnGuide, this, ID_GUIDE);
 }
 
 void MyFrame::CreateStatusLine()

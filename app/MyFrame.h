@@ -137,6 +137,9 @@ public:
     void OnQuit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnDevPage(wxCommandEvent& event);
+    // The user guide in a window of the program (one at a time).
+    void OnGuide(wxCommandEvent& event);
+    void OpenGuide(const wxString& path);
     void OnRedraw(wxCommandEvent& event);
     void OnStartAnalysis(wxCommandEvent& event);
 

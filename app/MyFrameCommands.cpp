@@ -1,5 +1,5 @@
-// The small frame commands: quit, About, the developer's page, redraw and the
-// start of the whole-recording analysis.
+// The small frame commands: quit, About, the developer's page, the guide,
+// redraw and the start of the whole-recording analysis.
 #include "MyFrame.h"
 
 #include <wx/log.h>
@@ -7,6 +7,8 @@
 #include <wx/utils.h>
 
 #include "CWavPara.h"
+#include "GuideWindow.h"
+#include "InstallPaths.h"
 #include "MyApp.h"
 #include "ProgramInfo.h"
 #include "WxText.h"
@@ -60,6 +62,21 @@ void MyFrame::OnDevPage(wxCommandEvent&)
     }
     if (!opened)
         wxLogMessage("Failed to open URL \"%s\"", url);
+}
+
+void MyFrame::OnGuide(wxCommandEvent&)
+{
+    OpenGuide(InstallPaths::ForThisProgram().UserGuide());
+}
+
+void MyFrame::OpenGuide(const wxString& path)
+{
+    // A second F1 brings the open guide to the front rather than a second copy.
+    if (wxWindow* open = FindWindowByName(GuideWindow::kName, this)) {
+        open->Raise();
+        return;
+    }
+    GuideWindow::Open(this, path);
 }
 
 void MyFrame::OnRedraw(wxCommandEvent&)

@@ -10,6 +10,7 @@
 #include <wx/log.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -17,6 +18,7 @@
 #include "FrameProbe.h"
 #include "FrameTestSupport.h"
 #include "GuiTest.h"
+#include "GuideWindow.h"
 #include "MyApp.h"
 #include "MyFrame.h"
 #include "WxText.h"
@@ -227,6 +229,58 @@ TEST_F(FrameCommands, DevPageWithoutABrowserLogsTheAddress)
     EXPECT_TRUE(Send(5026));
     EXPECT_EQ(Log(),
               (std::vector<wxString>{"Failed to open URL \"https://quillaby.invalid/home\""}));
+}
+
+namespace
+{
+
+// The guide's window, or nullptr while none is open.
+GuideWindow* OpenGuide(MyFrame& frame)
+{
+    return dynamic_cast<GuideWindow*>(wxWindow::FindWindowByName(GuideWindow::kName, &frame));
+}
+
+} // namespace
+
+// F1 in the dictation box opens the guide of the source tree (the test
+// program runs from the build) in a window titled as the page; a second F1
+// brings that window back rather than a second one.
+TEST_F(FrameCommands, F1OpensTheGuideInAWindowOfItsOwn)
+{
+    m_frame->Raise();
+    m_frame->m_decttext->SetFocus();
+    ASSERT_TRUE(PumpUntil([this] { return wxWindow::FindFocus() == m_frame->m_decttext; }, 2000));
+    wxUIActionSimulator keys;
+    keys.Char(WXK_F1);
+    ASSERT_TRUE(PumpUntil([this] { return OpenGuide(*m_frame) != nullptr; }, 5000));
+    GuideWindow* guide = OpenGuide(*m_frame);
+    EXPECT_EQ(guide->GetTitle(), U8("Quillaby 使い方ガイド"));
+    EXPECT_TRUE(guide->Page().EndsWith("docs/index.html")) << guide->Page();
+    EXPECT_TRUE(guide->IsShown());
+
+    // The guide's link to its English page stays in the window.
+    ASSERT_TRUE(guide->ShowPage(wxFileName(guide->Page()).GetPath() + "/index.en.html", "keys"));
+    EXPECT_EQ(guide->GetTitle(), "Quillaby user guide");
+
+    m_frame->m_decttext->SetFocus();
+    PumpEvents(50);
+    EXPECT_TRUE(Send(ID_GUIDE));
+    PumpEvents(50);
+    int windows = 0;
+    for (wxWindow* child : m_frame->GetChildren())
+        windows += dynamic_cast<GuideWindow*>(child) != nullptr;
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(Log(), std::vector<wxString>{});
+    guide->Destroy();
+}
+
+TEST_F(FrameCommands, AMissingGuideIsSaidInTheLog)
+{
+    const TempRecording emptyPlace(1);
+    const wxString missing = wxFileName(emptyPlace.Path()).GetPath() + "/docs/index.html";
+    m_frame->OpenGuide(missing);
+    EXPECT_EQ(Log(), (std::vector<wxString>{U8("使い方ガイドが見つかりません: ") + missing}));
+    EXPECT_EQ(OpenGuide(*m_frame), nullptr);
 }
 
 TEST_F(FrameCommands, RedrawNeedsARecording)

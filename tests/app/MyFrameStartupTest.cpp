@@ -135,6 +135,7 @@ TEST_F(MyFrameStartup, MenusMatchTheCommandTable)
         {1, "&停止\tF10", "Stop sound", 5033},
         {1, "&|<\tF11", "|<", 5044},
         {1, "&>|\tF12", ">|", 5047},
+        {2, "使い方\tF1", "使い方ガイドをこのプログラムの中で開く", 5170},
         {2, "開発者頁の表示", "Show dev page", 5026},
         {2, "& Quillaby について...", "Show about dialog", 5014},
     };

@@ -1,9 +1,11 @@
 # Fails when a menu accelerator written in the frame's or the canvas's source
 # is missing from a keys table of the user guide (each guide written in
-# docs/*.html). An accelerator is a string literal, or the part of a menu
-# label after its tab, such as "Alt-R", "F4" or "Ctrl+Shift+Z"; the guide
-# writes each as one <kbd>, e.g. <kbd>Ctrl+Shift+Z</kbd>. Case, "-" or "+"
-# and the order of the modifiers do not matter.
+# docs/*.html) or from the manual page's keys (docs/man/quillaby.1). An
+# accelerator is a string literal, or the part of a menu label after its tab,
+# such as "Alt-R", "F4" or "Ctrl+Shift+Z"; the guide writes each as one
+# <kbd>, e.g. <kbd>Ctrl+Shift+Z</kbd>, the manual page as a line ".B
+# Ctrl+Shift+Z". Case, "-" or "+" and the order of the modifiers do not
+# matter.
 #
 # Usage: cmake -DSOURCE_DIR=<repository> -P GuideKeysCheck.cmake
 cmake_minimum_required(VERSION 3.16)
@@ -47,13 +49,22 @@ file(GLOB guides "${SOURCE_DIR}/docs/*.html")
 if(NOT guides)
     message(FATAL_ERROR "no user guide in ${SOURCE_DIR}/docs")
 endif()
+set(manual "${SOURCE_DIR}/docs/man/quillaby.1")
+if(NOT EXISTS "${manual}")
+    message(FATAL_ERROR "no manual page ${manual}")
+endif()
 set(failed FALSE)
-foreach(guide IN LISTS guides)
+foreach(guide IN LISTS guides manual)
     file(READ "${guide}" html)
-    string(REGEX MATCHALL "<kbd>[^<]+</kbd>" kbds "${html}")
+    if(guide STREQUAL manual)
+        string(REGEX MATCHALL "\n\\.B [^\n]+" kbds "${html}")
+        string(REPLACE "\\-" "-" kbds "${kbds}")
+    else()
+        string(REGEX MATCHALL "<kbd>[^<]+</kbd>" kbds "${html}")
+    endif()
     set(guide_keys "")
     foreach(kbd IN LISTS kbds)
-        string(REGEX REPLACE "</?kbd>" "" kbd "${kbd}")
+        string(REGEX REPLACE "</?kbd>|^\n\\.B " "" kbd "${kbd}")
         canonical_key("${kbd}" key)
         list(APPEND guide_keys "${key}")
     endforeach()
@@ -64,7 +75,7 @@ foreach(guide IN LISTS guides)
         endif()
     endforeach()
     if(missing)
-        message(SEND_ERROR "${guide} lists no <kbd> for: ${missing}")
+        message(SEND_ERROR "${guide} lists no key for: ${missing}")
         set(failed TRUE)
     endif()
 endforeach()
