@@ -40,10 +40,11 @@ void RefreshDisplay(MyFrame& frame)
     frame.m_canvasPanel->RedrawDisplayIfResized();
 }
 
-void RepaintNow(wxWindow& window)
+// Drawn with the frame's next paint, together with whatever else changed
+// meanwhile, rather than at once in a paint of its own.
+void RepaintSoon(wxWindow& window)
 {
     window.Refresh(true);
-    window.Update();
 }
 
 PlayProgram MakeProgram(const PlaybackChoices& choices, int length, int sampleFreq)
@@ -162,9 +163,9 @@ void MyFrame::OnStop(wxCommandEvent&)
     m_refreshTimerStreamPlay->Stop();
     m_refreshTimer->Stop();
     m_canvasPanelUp->RestorePlayCursorColumn();
-    RepaintNow(*m_canvasPanelUp);
+    RepaintSoon(*m_canvasPanelUp);
     m_canvasPanel->RestorePlayCursorColumn();
-    RepaintNow(*m_canvasPanel);
+    RepaintSoon(*m_canvasPanel);
     m_playback.Stop();
     CSound::Stop();
     if (m_recordingReady)
@@ -197,9 +198,9 @@ void MyFrame::OnPlaybackTick(wxTimerEvent&)
     if (tick.finished) {
         m_refreshTimer->Stop();
         m_canvasPanelUp->RestorePlayCursorColumn();
-        RepaintNow(*m_canvasPanelUp);
+        RepaintSoon(*m_canvasPanelUp);
         m_canvasPanel->RestorePlayCursorColumn();
-        RepaintNow(*m_canvasPanel);
+        RepaintSoon(*m_canvasPanel);
         ShowPosition(rangeEnd);
     }
 }
