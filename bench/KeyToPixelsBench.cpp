@@ -411,7 +411,7 @@ int main(int argc, char** argv)
     std::error_code ignored;
     fs::remove_all(root, ignored);
 
-    if (programChange.ms.empty() || programStart.ms.empty()) {
+    if (programChange.ms.empty() || (starts > 0 && programStart.ms.empty())) {
         std::fprintf(stderr, "nothing measured\n");
         return 1;
     }
@@ -423,8 +423,10 @@ int main(int argc, char** argv)
     std::sort(programRuns.begin(), programRuns.end());
     std::printf("%-44s median %d, most %d\n", "separate paints in a change",
                 programRuns[programRuns.size() / 2], programRuns.back());
-    Report("start with a lesson folder to the waveform", programStart);
-    Report("empty frame start to its first paint", emptyStart);
-    std::printf("%-44s median %.2f\n", "ratio", programStart.Median() / emptyStart.Median());
+    if (starts > 0) {
+        Report("start with a lesson folder to the waveform", programStart);
+        Report("empty frame start to its first paint", emptyStart);
+        std::printf("%-44s median %.2f\n", "ratio", programStart.Median() / emptyStart.Median());
+    }
     return 0;
 }
