@@ -17,6 +17,7 @@
 #include "CWorkMemory.h"
 #include "CommandIds.h"
 #include "ImportRun.h"
+#include "LazyStatusBar.h"
 #include "LboxLogger.h"
 #include "MenuKeys.h"
 #include "MenuTable.h"
@@ -345,7 +346,9 @@ void MyFrame::CreateMenus()
 
 void MyFrame::CreateStatusLine()
 {
-    CreateStatusBar(2, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE);
+    auto* statusBar = new LazyStatusBar(this, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE);
+    statusBar->SetFieldsCount(2);
+    SetStatusBar(statusBar);
     const int widths[] = {-1, -1};
     SetStatusWidths(2, widths);
     SetStatusText(ProgramInfo::MakerLine(), 1);
