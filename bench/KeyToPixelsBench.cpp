@@ -19,7 +19,8 @@
 // comes a tick (47 ms) after the playback starts, which is after the last
 // read.
 //
-//   tools/with-xvfb build/bench/bench_key_to_pixels [changes] [starts]
+//   tools/with-xvfb build/bench/bench_key_to_pixels [changes] [starts] [program]
+// (`program` in place of the build's quillaby, to compare two builds.)
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -308,6 +309,7 @@ int main(int argc, char** argv)
 {
     const int changes = argc > 1 ? std::atoi(argv[1]) : 30;
     const int starts = argc > 2 ? std::atoi(argv[2]) : 10;
+    const std::string programBinary = argc > 3 ? argv[3] : QUILLABY_BINARY;
 
     std::string pattern = (fs::temp_directory_path() / "quillaby-pixels-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -339,7 +341,7 @@ int main(int argc, char** argv)
     Figures programStart, emptyStart;
     for (int i = 0; i <= starts; ++i) {
         auto start = Clock::now();
-        pid_t pid = Spawn({QUILLABY_BINARY, lessons.string()});
+        pid_t pid = Spawn({programBinary, lessons.string()});
         Timeline program = screen.Watch(start, 6000.0, 1e9);
         Finish(pid);
         screen.Watch(Clock::now(), 2000.0, kSettledMs);
@@ -370,7 +372,7 @@ int main(int argc, char** argv)
 
     // Lesson changes, in pairs: the program's, then the yardstick's.
     auto start = Clock::now();
-    const pid_t program = Spawn({QUILLABY_BINARY, lessons.string()});
+    const pid_t program = Spawn({programBinary, lessons.string()});
     const Window programWindow = screen.MainWindow(screen.Watch(start, 6000.0, 1e9));
     const auto [width, height] = screen.Size(programWindow);
     start = Clock::now();
