@@ -46,7 +46,7 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
-#include "TestWavFile.h"
+#include "TenSecondLesson.h"
 
 namespace
 {
@@ -54,7 +54,6 @@ namespace
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRate = 44100;
 // Drawings of one paint, or of one change, follow each other closer than
 // this; the play cursor's ticks are 47 ms apart.
 constexpr double kRunGapMs = 25.0;
@@ -72,26 +71,6 @@ std::string LoadAverage()
     std::string one, five, fifteen;
     in >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
-}
-
-// A lesson of 10 s: a voiced gliding tone with noise and pauses.
-void WriteLesson(const fs::path& stem, double pitch)
-{
-    std::ofstream script(stem.string() + ".ScrTrn", std::ios::binary);
-    script << "This is a lesson.\n\xe3\x81\x93\xe3\x82\x8c\xe3\x81\xaf\xe6\x95\x99\xe6\x9d\x90\n";
-    std::vector<int16_t> samples(10 * kRate);
-    unsigned noise = 7;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const double f0 = pitch + 30.0 * std::sin(2.0 * M_PI * 0.5 * t);
-        double v = 0.0;
-        for (int h = 1; h <= 10; ++h)
-            v += 2500.0 / h * std::sin(2.0 * M_PI * h * f0 * t);
-        noise = noise * 1103515245u + 12345u;
-        v += static_cast<double>((noise >> 16) % 200) - 100.0;
-        samples[i] = std::fmod(t, 2.5) > 2.0 ? 0 : static_cast<int16_t>(std::lround(v));
-    }
-    WriteTestWav(stem.string() + ".wav", samples, kRate, 1);
 }
 
 struct Figures {
@@ -319,8 +298,8 @@ int main(int argc, char** argv)
     const fs::path root = pattern;
     const fs::path lessons = root / "lessons";
     fs::create_directories(lessons);
-    WriteLesson(lessons / "lesson01", 130.0);
-    WriteLesson(lessons / "lesson02", 190.0);
+    WriteTenSecondLesson(lessons / "lesson01", 130.0);
+    WriteTenSecondLesson(lessons / "lesson02", 190.0);
     // The program's settings and records stay in the run's folder; the sound
     // goes to SDL's disk driver.
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
