@@ -43,7 +43,13 @@ void LearnerStatusBar::DoUpdateStatusText(int number)
             FitFields();
         }
     }
-    wxStatusBar::DoUpdateStatusText(number);
+    // Drawn with the window's next paint. The toolkit's own update paints the
+    // whole window at once on every change of text, so a command that sets the
+    // text midway (a lesson change, each step of the play cursor) painted
+    // everything it had changed so far a second time.
+    wxRect field;
+    if (GetFieldRect(number, field))
+        Refresh(true, &field);
 }
 
 void LearnerStatusBar::OnSize(wxSizeEvent& event)

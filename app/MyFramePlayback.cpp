@@ -28,10 +28,11 @@ constexpr int kLargestFollowedFrame = 4096;
 // While the device still plays past the expected end, the end is checked this often.
 constexpr int kEndPollMs = 20;
 
-void RepaintNow(wxWindow& window)
+// Drawn with the frame's next paint, together with whatever else changed
+// meanwhile, rather than at once in a paint of its own.
+void RepaintSoon(wxWindow& window)
 {
     window.Refresh(true);
-    window.Update();
 }
 
 PlayProgram MakeProgram(const PlaybackChoices& choices, int length, int sampleFreq)
@@ -174,9 +175,9 @@ void MyFrame::OnStop(wxCommandEvent&)
     m_refreshTimerStreamPlay->Stop();
     m_refreshTimer->Stop();
     m_canvasPanelUp->RestorePlayCursorColumn();
-    RepaintNow(*m_canvasPanelUp);
+    RepaintSoon(*m_canvasPanelUp);
     m_canvasPanel->RestorePlayCursorColumn();
-    RepaintNow(*m_canvasPanel);
+    RepaintSoon(*m_canvasPanel);
     m_playback.Stop();
     if (m_recordingReady)
         ShowPosition(m_canvasPanelUp->m_playStart);
@@ -208,9 +209,9 @@ void MyFrame::OnPlaybackTick(wxTimerEvent&)
     if (tick.finished) {
         m_refreshTimer->Stop();
         m_canvasPanelUp->RestorePlayCursorColumn();
-        RepaintNow(*m_canvasPanelUp);
+        RepaintSoon(*m_canvasPanelUp);
         m_canvasPanel->RestorePlayCursorColumn();
-        RepaintNow(*m_canvasPanel);
+        RepaintSoon(*m_canvasPanel);
         ShowPosition(rangeEnd);
     }
 }

@@ -45,8 +45,6 @@ void MyFrame::LoadCurrentLesson()
         wxLogMessage("%s", U8("wavデータの拡張子が.wavではありません。"));
     // The path is data, not a format: a percent sign in it is logged as is.
     wxLogMessage("%s", m_wavePath + U8(" を読み込みます。"));
-    Refresh();
-    Update();
 
     // From here on the previous recording is gone; until the load completes
     // nothing may play or analyse.
@@ -165,8 +163,9 @@ void MyFrame::ShowLoadedRecording()
     m_canvasPanel->ForgetTimeFrequency();
     m_canvasPanel->DrawSpectrum(m_workPara->m_restoredDb.data(), m_workPara->Bins(), bins.low,
                                 bins.high, m_wavePara->m_dbLow, m_wavePara->m_dbHigh);
-    Refresh();
-    Update();
+    // Both pictures reach the screen in the frame's next paint.
+    m_canvasPanelUp->Refresh();
+    m_canvasPanel->Refresh();
 }
 
 void MyFrame::ForgetLoadedRecording()

@@ -1,9 +1,12 @@
-// A lesson change as the user feels it, on the real main frame: from the
+// A lesson change inside the program, on the real main frame: from the
 // frame's choice of the lesson (SelectLesson, what the next and previous
 // lesson commands do before they start the playback) until its recording is
 // loaded, the first frame's spectrum drawn below and the waveform shown
 // above; and the whole next/previous command, playback start included. Two
-// lessons of 10 s at 44.1 kHz, changed back and forth. Runs on a display:
+// lessons of 10 s at 44.1 kHz, changed back and forth. The clock runs inside
+// the program, from the call to the end of the canvases' paint; the key's way
+// in and the pixels' way out through the X server are bench_key_to_pixels's.
+// Runs on a display:
 //   SDL_AUDIODRIVER=disk tools/with-xvfb build/bench/quillaby_lesson_change_bench
 #include <algorithm>
 #include <chrono>
@@ -26,36 +29,13 @@
 #include "GuiTest.h"
 #include "MyApp.h"
 #include "MyFrame.h"
-#include "TestWavFile.h"
+#include "TenSecondLesson.h"
 #include "myCanvasPanel.h"
 
 namespace
 {
 
 namespace fs = std::filesystem;
-
-constexpr int kRate = 44100;
-
-// A lesson of 10 s: a voiced gliding tone with noise and a pause.
-void WriteLesson(const fs::path& stem, double pitch)
-{
-    std::ofstream script(stem.string() + ".ScrTrn", std::ios::binary);
-    script << "This is a lesson.\n\xe3\x81\x93\xe3\x82\x8c\xe3\x81\xaf\xe6\x95\x99\xe6\x9d\x90\n";
-    std::vector<int16_t> samples(10 * kRate);
-    unsigned noise = 7;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const double f0 = pitch + 30.0 * std::sin(2.0 * M_PI * 0.5 * t);
-        double v = 0.0;
-        for (int h = 1; h <= 10; ++h) {
-            v += 2500.0 / h * std::sin(2.0 * M_PI * h * f0 * t);
-        }
-        noise = noise * 1103515245u + 12345u;
-        v += static_cast<double>((noise >> 16) % 200) - 100.0;
-        samples[i] = std::fmod(t, 2.5) > 2.0 ? 0 : static_cast<int16_t>(std::lround(v));
-    }
-    WriteTestWav(stem.string() + ".wav", samples, kRate, 1);
-}
 
 void Pump()
 {
@@ -78,8 +58,8 @@ public:
         m_root = pattern;
         ::setenv("SDL_DISKAUDIOFILE", (m_root / "sound.raw").c_str(), 1);
         fs::create_directories(Lessons());
-        WriteLesson(Lessons() / "lesson01", 130.0);
-        WriteLesson(Lessons() / "lesson02", 190.0);
+        WriteTenSecondLesson(Lessons() / "lesson01", 130.0);
+        WriteTenSecondLesson(Lessons() / "lesson02", 190.0);
     }
     ~Workplace()
     {

@@ -33,12 +33,14 @@ wxPen CanvasPen(const wxColour& colour, int width)
 namespace
 {
 
+template <typename Line> void LayOutSegment(int x1, int y1, int x2, int y2, bool thin, Line&& line);
+
 // A one-pixel line that is neither horizontal nor vertical. The rasteriser
 // would keep whichever end lies lower and widen the steps of the stair, so
 // the line is laid out here (Bresenham, one pixel per step along the longer
 // axis, the end point left out) and drawn as horizontal or vertical runs,
 // which the rasteriser covers exactly.
-void DrawThinSlantedLine(wxDC& dc, int x1, int y1, int x2, int y2)
+template <typename Line> void LayOutThinSlantedLine(int x1, int y1, int x2, int y2, Line&& line)
 {
     const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
     // Walk along the longer axis (a) and step on the shorter one (b).
@@ -50,9 +52,9 @@ void DrawThinSlantedLine(wxDC& dc, int x1, int y1, int x2, int y2)
     const int sb = (steep ? x2 : y2) > b1 ? 1 : -1;
     auto drawRun = [&](int b, int from, int to) { // a = from .. to - sa, at b
         if (steep)
-            DrawSegment(dc, b, from, b, to);
+            LayOutSegment(b, from, b, to, true, line);
         else
-            DrawSegment(dc, from, b, to, b);
+            LayOutSegment(from, b, to, b, true, line);
     };
     int b = b1;
     int runStart = a1;
@@ -69,9 +71,8 @@ void DrawThinSlantedLine(wxDC& dc, int x1, int y1, int x2, int y2)
     drawRun(b, runStart, a1 + sa * da);
 }
 
-} // namespace
-
-void DrawSegment(wxDC& dc, int x1, int y1, int x2, int y2)
+// Hands the lines the rasteriser is given for a segment to `line`.
+template <typename Line> void LayOutSegment(int x1, int y1, int x2, int y2, bool thin, Line&& line)
 {
     if (x1 == x2 && y1 == y2)
         return;
@@ -79,13 +80,12 @@ void DrawSegment(wxDC& dc, int x1, int y1, int x2, int y2)
     // drawn upward or leftward is therefore drawn the other way round, moved
     // by one pixel, which covers the same pixels with its start included.
     // Wide pens end round, so the direction does not matter for them.
-    const bool thin = dc.GetPen().GetWidth() <= 1;
     if (thin && x1 == x2 && y2 < y1) {
-        dc.DrawLine(x1, y2 + 1, x2, y1 + 1);
+        line(x1, y2 + 1, x2, y1 + 1);
         return;
     }
     if (thin && y1 == y2 && x2 < x1) {
-        dc.DrawLine(x2 + 1, y1, x1 + 1, y2);
+        line(x2 + 1, y1, x1 + 1, y2);
         return;
     }
     // Lines far longer than any window (from values way off the scale) are
@@ -93,10 +93,54 @@ void DrawSegment(wxDC& dc, int x1, int y1, int x2, int y2)
     constexpr int kLayOutLimit = 1 << 15;
     if (thin && x1 != x2 && y1 != y2 && std::abs(x2 - x1) < kLayOutLimit &&
         std::abs(y2 - y1) < kLayOutLimit) {
-        DrawThinSlantedLine(dc, x1, y1, x2, y2);
+        LayOutThinSlantedLine(x1, y1, x2, y2, line);
         return;
     }
-    dc.DrawLine(x1, y1, x2, y2);
+    line(x1, y1, x2, y2);
+}
+
+} // namespace
+
+void DrawSegment(wxDC& dc, int x1, int y1, int x2, int y2)
+{
+    LayOutSegment(x1, y1, x2, y2, dc.GetPen().GetWidth() <= 1,
+                  [&dc](int xa, int ya, int xb, int yb) { dc.DrawLine(xa, ya, xb, yb); });
+}
+
+SegmentBatch::SegmentBatch(wxDC& dc) : m_dc(dc), m_context(dc.GetGraphicsContext())
+{
+    if (m_context != nullptr)
+        m_path = m_context->CreatePath();
+}
+
+SegmentBatch::~SegmentBatch()
+{
+    Stroke();
+}
+
+// Opaque one-colour strokes without anti-aliasing cover, together, exactly
+// the pixels they cover one by one.
+void SegmentBatch::Add(int x1, int y1, int x2, int y2)
+{
+    if (m_context == nullptr) {
+        DrawSegment(m_dc, x1, y1, x2, y2);
+        return;
+    }
+    LayOutSegment(x1, y1, x2, y2, m_dc.GetPen().GetWidth() <= 1,
+                  [this](int xa, int ya, int xb, int yb) {
+                      m_path.MoveToPoint(xa, ya);
+                      m_path.AddLineToPoint(xb, yb);
+                      m_empty = false;
+                  });
+}
+
+void SegmentBatch::Stroke()
+{
+    if (m_context == nullptr || m_empty)
+        return;
+    m_context->StrokePath(m_path);
+    m_path = m_context->CreatePath();
+    m_empty = true;
 }
 
 wxFont CanvasFont()

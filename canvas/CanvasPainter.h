@@ -2,6 +2,7 @@
 
 #include <wx/dc.h>
 #include <wx/font.h>
+#include <wx/graphics.h>
 #include <wx/pen.h>
 
 // Size of a canvas picture (W x H) and its plot rectangle, which leaves a
@@ -33,6 +34,28 @@ wxPen CanvasPen(const wxColour& colour, int width);
 // point is drawn, the end point is not, in either direction. A line of
 // length zero draws nothing.
 void DrawSegment(wxDC& dc, int x1, int y1, int x2, int y2);
+
+// Segments drawn as DrawSegment draws them, with the pen current when they
+// are stroked, but stroked together: the same pixels for a fraction of the
+// cost of a stroke per segment. The pen must not change until Stroke(),
+// which the destructor also does.
+class SegmentBatch
+{
+public:
+    explicit SegmentBatch(wxDC& dc);
+    ~SegmentBatch();
+    SegmentBatch(const SegmentBatch&) = delete;
+    SegmentBatch& operator=(const SegmentBatch&) = delete;
+
+    void Add(int x1, int y1, int x2, int y2);
+    void Stroke();
+
+private:
+    wxDC& m_dc;
+    wxGraphicsContext* m_context;
+    wxGraphicsPath m_path;
+    bool m_empty = true;
+};
 
 // The 8-point default font of every canvas label.
 wxFont CanvasFont();

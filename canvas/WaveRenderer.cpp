@@ -37,9 +37,10 @@ private:
 void DrawPolyline(wxDC& dc, const WaveInput& wave, double samplesPerColumn, const WaveRows& row)
 {
     const double x0 = CanvasGeometry::x0;
+    SegmentBatch segments(dc);
     for (int i = 0; i + 1 < wave.count; ++i) {
-        DrawSegment(dc, TruncToPixel(i / samplesPerColumn + x0), row(wave.samples[i]),
-                    TruncToPixel((i + 1) / samplesPerColumn + x0), row(wave.samples[i + 1]));
+        segments.Add(TruncToPixel(i / samplesPerColumn + x0), row(wave.samples[i]),
+                     TruncToPixel((i + 1) / samplesPerColumn + x0), row(wave.samples[i + 1]));
     }
 }
 
@@ -49,6 +50,7 @@ void DrawMinMaxStrokes(wxDC& dc, const WaveInput& wave, double samplesPerColumn,
     const double* s = wave.samples;
     double smallest = s[0];
     double largest = s[0];
+    SegmentBatch segments(dc);
     for (int i = 1; i + 1 < wave.count; ++i) {
         if (i % groupSize != 0) {
             smallest = std::min(smallest, s[i]);
@@ -61,7 +63,7 @@ void DrawMinMaxStrokes(wxDC& dc, const WaveInput& wave, double samplesPerColumn,
         if (ya == yb)
             dc.DrawPoint(x, ya);
         else
-            DrawSegment(dc, x, ya, x, yb);
+            segments.Add(x, ya, x, yb);
         smallest = largest = s[i];
     }
 }
@@ -124,8 +126,8 @@ bool RenderSpectrum(wxDC& dc, const CanvasGeometry& canvas, const SpectrumInput&
     dc.SetPen(CanvasPen(CanvasColour(kSpectrumCurveColour), 1));
     const int first = std::max(lo, 0);
     const int last = std::min(hi - 2, in.count - 2);
-    for (int i = first; i <= last; ++i) {
-        DrawSegment(dc, column(i), row(in.spectrum[i]), column(i + 1), row(in.spectrum[i + 1]));
-    }
+    SegmentBatch segments(dc);
+    for (int i = first; i <= last; ++i)
+        segments.Add(column(i), row(in.spectrum[i]), column(i + 1), row(in.spectrum[i + 1]));
     return true;
 }

@@ -39,6 +39,9 @@ myCanvasPanel::myCanvasPanel(wxWindow* parent, IProcMemoListener* listener)
       m_parentPanel(parent), m_memoListener(listener), m_resizeTimer(this)
 {
     SetCursor(wxCursor(wxCURSOR_ARROW));
+    // The picture covers the window; the toolkit's background under it would
+    // be drawn for nothing on every paint.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_TIMER, &myCanvasPanel::OnResizeSettled, this, m_resizeTimer.GetId());
     // Moved to a screen of another scale: a new picture at that scale.
     Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
@@ -156,14 +159,18 @@ void myCanvasPanel::OnPaint(wxPaintEvent&)
         const wxSize size = GetSize();
         MakeBitmap(size.x, size.y, false);
     }
-    if (PictureScale() != 1) {
-        // Pixel for pixel on the screen: the bitmap's scale is the window's.
-        dc.DrawBitmap(*m_camvasBitmap, 0, 0, false);
-        return;
+    // Pixel for pixel on the screen: the bitmap's scale is the window's.
+    dc.DrawBitmap(*m_camvasBitmap, 0, 0, false);
+    // Until a picture of a new size is made, what it leaves uncovered shows
+    // the background.
+    const wxSize window = GetClientSize();
+    const wxSize picture = PictureSize();
+    if (window.x > picture.x || window.y > picture.y) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(GetBackgroundColour()));
+        dc.DrawRectangle(picture.x, 0, std::max(window.x - picture.x, 0), window.y);
+        dc.DrawRectangle(0, picture.y, picture.x, std::max(window.y - picture.y, 0));
     }
-    wxMemoryDC source(*m_camvasBitmap);
-    dc.Blit(0, 0, m_camvasBitmap->GetWidth(), m_camvasBitmap->GetHeight(), &source, 0, 0, wxCOPY,
-            true);
 }
 
 void myCanvasPanel::OnSize(wxSizeEvent& event)

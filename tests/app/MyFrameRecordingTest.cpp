@@ -194,3 +194,37 @@ TEST_F(LoadingRecording, FailedLoadLeavesNothingOfThePreviousLesson)
     EXPECT_TRUE(m_frame->m_canvasPanelUp->m_mouseEnabled);
     EXPECT_GT(m_frame->m_canvasPanelUp->m_playLength, 0);
 }
+
+// Moving to the next lesson stops the playback, loads the recording, draws
+// both pictures and starts playing; the screen gets all of it in one paint
+// of each canvas, not one for each of those steps.
+TEST_F(LoadingRecording, NextLessonPaintsEachCanvasOnce)
+{
+    for (const std::string stem : {"lesson01", "lesson02"}) {
+        std::ofstream(PathOf(stem + ".ScrTrn")) << "A line.\n" << U8("訳") << "\n";
+        Recording(stem + ".wav", Sine(stem == "lesson01" ? 200 : 300, 44100, 44100), 44100);
+    }
+    m_frame->OpenLessonFolder(wxString::FromUTF8(m_folder.c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsRecordingReady(); }, 3000));
+    PumpEvents(100);
+
+    int paintsUp = 0;
+    int paintsDown = 0;
+    m_frame->m_canvasPanelUp->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paintsUp;
+        event.Skip();
+    });
+    m_frame->m_canvasPanel->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paintsDown;
+        event.Skip();
+    });
+    wxCommandEvent none;
+    m_frame->OnNextLesson(none);
+    ASSERT_EQ(m_frame->m_lessonIndex, 1);
+    ASSERT_TRUE(m_frame->IsRecordingReady());
+    // The play cursor's steps paint again later; they are not the change's.
+    m_frame->m_refreshTimer->Stop();
+    PumpEvents(100);
+    EXPECT_EQ(paintsUp, 1);
+    EXPECT_EQ(paintsDown, 1);
+}
