@@ -204,8 +204,8 @@ TEST_F(LoadingRecording, NextLessonPaintsEachCanvasOnce)
         std::ofstream(PathOf(stem + ".ScrTrn")) << "A line.\n" << U8("訳") << "\n";
         Recording(stem + ".wav", Sine(stem == "lesson01" ? 200 : 300, 44100, 44100), 44100);
     }
-    m_frame->OpenLessonFolder(wxString::FromUTF8(m_folder.c_str()));
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsRecordingReady(); }, 3000));
+    FrameProbe::OpenLessonFolder(*m_frame, wxString::FromUTF8(m_folder.c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return FrameProbe::IsRecordingReady(*m_frame); }, 3000));
     PumpEvents(100);
 
     int paintsUp = 0;
@@ -221,7 +221,7 @@ TEST_F(LoadingRecording, NextLessonPaintsEachCanvasOnce)
     wxCommandEvent none;
     m_frame->OnNextLesson(none);
     ASSERT_EQ(m_frame->m_lessonIndex, 1);
-    ASSERT_TRUE(m_frame->IsRecordingReady());
+    ASSERT_TRUE(FrameProbe::IsRecordingReady(*m_frame));
     // The play cursor's steps paint again later; they are not the change's.
     m_frame->m_refreshTimer->Stop();
     PumpEvents(100);
