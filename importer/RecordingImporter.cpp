@@ -413,8 +413,10 @@ std::vector<PlannedLesson> Import::Plan()
     m_stages.Begin("文の位置合わせ", 0.40, 0.85);
     std::vector<SentencePlacement> placements;
     std::string error;
+    AlignOptions options;
+    options.scratchFolder = m_staging.Path().string();
     const bool aligned = AlignTranscript(
-        m_sentences, std::move(m_decoded.features), m_decoded.envelope, total, AlignOptions(),
+        m_sentences, std::move(m_decoded.features), m_decoded.envelope, total, options,
         [this](double fraction) { return m_stages.Report(fraction); }, placements, error);
     if (!aligned)
         throw Stop{error};

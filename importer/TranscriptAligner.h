@@ -46,6 +46,9 @@ struct AlignOptions {
     double boundaryReachSeconds = 0.100;
     double maxBoundaryRiseDb = 12.0;
     double maxBoundaryRiseShare = 0.4;
+    // Where the model speech's features are kept while the import runs
+    // (the system's temporary folder when empty).
+    std::string scratchFolder;
 };
 
 struct SentencePlacement {

@@ -146,15 +146,23 @@ FeatureSequence SpectralFeatures::TakeFeatures()
     return taken;
 }
 
+FeatureSequence SpectralFeatures::TakeMade()
+{
+    const std::size_t frames = m_features.Frames();
+    FeatureSequence taken = TakeFeatures();
+    m_taken += frames;
+    return taken;
+}
+
 void SpectralFeatures::ComputeReadyFrames(bool finishing)
 {
     std::vector<float> padded;
     for (;;) {
-        const long long start = FrameStart(m_features.Frames());
+        const long long start = FrameStart(m_taken + m_features.Frames());
         if (start >= m_received || (!finishing && start + m_window > m_received))
             break;
         const std::size_t offset = static_cast<std::size_t>(start - m_pendingStart);
-        const long long next = FrameStart(m_features.Frames() + 1);
+        const long long next = FrameStart(m_taken + m_features.Frames() + 1);
         if (next + m_window <= m_received) {
             ComputeFramePair(m_pending.data() + offset,
                              m_pending.data() + static_cast<std::size_t>(next - m_pendingStart));
@@ -168,7 +176,7 @@ void SpectralFeatures::ComputeReadyFrames(bool finishing)
         }
     }
     // Drop what no later frame needs.
-    const long long keepFrom = std::min(FrameStart(m_features.Frames()), m_received);
+    const long long keepFrom = std::min(FrameStart(m_taken + m_features.Frames()), m_received);
     const std::size_t drop = static_cast<std::size_t>(keepFrom - m_pendingStart);
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(drop));
     m_pendingStart = keepFrom;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -133,4 +134,52 @@ TEST(TimeWarp, EmptyOrMismatchedSequencesHaveNoPath)
     const FeatureSequence a = RandomWalk(10, 3, 1);
     EXPECT_TRUE(WarpPath(a, FeatureSequence{3, 0.01, {}}).empty());
     EXPECT_TRUE(WarpPath(a, RandomWalk(10, 4, 1)).empty());
+}
+
+// The second sequence kept in a file, appended in uneven parts and read back
+// through windows that move past the file's read-ahead: the same values as
+// NormaliseFeatures makes in memory, and the same path.
+TEST(TimeWarp, ASequenceInAFileGivesThePathOfTheSameSequenceInMemory)
+{
+    struct Case {
+        const char* name;
+        std::size_t n;
+        std::size_t m;
+        WarpOptions options;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"full", 70, 50, {}, ""},
+        {"many levels", 900, 500, {10, 40}, ::testing::TempDir()},
+        {"longer than a read-ahead", 6000, 9500, {8, 64}, "/no/such/folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeatureSequence a = RandomWalk(c.n, 13, 3);
+        FeatureSequence b = Warped(a, c.m, 4);
+        b.hopSeconds = 0.01;
+        FeatureFile file(c.folder);
+        for (std::size_t at = 0, part = 1; at < b.Frames(); at += part, part = part * 3 % 1001) {
+            const std::size_t frames = std::min(part, b.Frames() - at);
+            FeatureSequence piece{b.dims, b.hopSeconds, {}};
+            piece.values.assign(b.Frame(at), b.Frame(at) + frames * b.dims);
+            ASSERT_TRUE(file.Append(piece));
+        }
+        file.Normalise();
+        NormaliseFeatures(a);
+        NormaliseFeatures(b);
+        ASSERT_EQ(file.Frames(), b.Frames());
+        FeatureWindow window(file, 3);
+        for (std::size_t i = 0; i < b.Frames(); ++i)
+            ASSERT_EQ(std::vector<float>(window.Frame(i), window.Frame(i) + b.dims),
+                      std::vector<float>(b.Frame(i), b.Frame(i) + b.dims))
+                << "frame " << i;
+
+        const std::vector<WarpStep> fromFile = WarpPath(a, file, c.options);
+        const std::vector<WarpStep> inMemory = WarpPath(a, b, c.options);
+        EXPECT_FALSE(file.Failed());
+        ASSERT_EQ(fromFile.size(), inMemory.size());
+        for (std::size_t k = 0; k < inMemory.size(); ++k)
+            ASSERT_TRUE(fromFile[k].a == inMemory[k].a && fromFile[k].b == inMemory[k].b) << k;
+    }
 }
