@@ -94,13 +94,8 @@ public:
     }
 
 private:
-    // Moves the frames made to the file, some thousands at a time.
-    void Store(bool all)
-    {
-        if (all || m_features.Features().values.size() >= kStoredValues)
-            m_file.Append(m_features.TakeMade());
-    }
-    static constexpr std::size_t kStoredValues = 64 * 1024;
+    // A write that fails shows in m_file.Failed().
+    void Store(bool all) { m_file.Store(m_features, all); }
 
     SpectralFeatures m_features;
     FeatureFile m_file;
@@ -251,7 +246,7 @@ private:
 
 } // namespace
 
-bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence features,
+bool AlignTranscript(const std::vector<std::string>& sentences, FeatureFile& features,
                      const LevelEnvelope& envelope, long long totalSamples,
                      const AlignOptions& options, const AlignProgress& progress,
                      std::vector<SentencePlacement>& placements, std::string& error)
@@ -289,17 +284,15 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
         error = "録音が短すぎて、スクリプトの文の位置を合わせられません。";
         return false;
     }
-    NormaliseFeatures(features);
+    features.Normalise();
     const std::size_t recordingFrames = features.Frames();
     const std::size_t modelFrames = modelFeatures.Frames();
     std::vector<WarpStep> path = WarpPath(features, modelFeatures, options.warp);
-    if (modelFeatures.Failed()) {
-        error = "お手本の音声の特徴を一時ファイルに読み書きできませんでした（空き容量を確かめてくだ"
+    if (features.Failed() || modelFeatures.Failed()) {
+        error = "音声の特徴を一時ファイルに読み書きできませんでした（出力先の空き容量を確かめてくだ"
                 "さい）。";
         return false;
     }
-    // From here on only the frame counts and the path are needed.
-    features = FeatureSequence{};
     const PathIndex index(path, modelFrames);
     path = std::vector<WarpStep>{};
 

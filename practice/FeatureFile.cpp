@@ -53,6 +53,13 @@ bool FeatureFile::Append(const FeatureSequence& part)
     return !m_failed;
 }
 
+bool FeatureFile::Store(SpectralFeatures& features, bool all)
+{
+    if (!all && features.Features().values.size() < 64 * 1024)
+        return !m_failed;
+    return Append(features.TakeMade());
+}
+
 void FeatureFile::Normalise()
 {
     if (m_file != nullptr && std::fflush(m_file) != 0)

@@ -24,6 +24,9 @@ public:
     // Adds the frames of `part` (all parts of the same dims). False when
     // they could not be written.
     bool Append(const FeatureSequence& part);
+    // Moves the frames `features` has made here, once there are some
+    // thousands of them (all of them when `all`). False as Append.
+    bool Store(SpectralFeatures& features, bool all);
     // Scales each dimension to mean 0 and standard deviation 1 over all the
     // frames appended, as NormaliseFeatures does; no frames follow.
     void Normalise();

@@ -236,8 +236,8 @@ template <typename A, typename B> std::vector<WarpStep> AlignInBand(A& a, B& b, 
     return path;
 }
 
-// The second sequence as the search reads it: a FeatureSequence as it is,
-// a FeatureFile through a window of `window` frames.
+// A sequence as the search reads it: a FeatureSequence as it is, a
+// FeatureFile through a window of `window` frames.
 const FeatureSequence& Reader(const FeatureSequence& s, std::size_t)
 {
     return s;
@@ -250,36 +250,38 @@ FeatureWindow Reader(const FeatureFile& file, std::size_t window)
 // WarpPath(Halved(a), Halved(b), options), but with the halves made as the
 // search reads them: beside two long sequences, their halves are never held
 // whole (their quarters are, while the coarser levels are searched).
-template <typename B>
-std::vector<WarpStep> PathOfHalves(const FeatureSequence& a, const B& b, const WarpOptions& options)
+template <typename A, typename B>
+std::vector<WarpStep> PathOfHalves(const A& a, const B& b, const WarpOptions& options)
 {
     const std::size_t n = (a.Frames() + 1) / 2;
     const std::size_t m = (b.Frames() + 1) / 2;
     const std::size_t full = std::max<std::size_t>(options.fullSize, 2);
     if (n * m <= full * full || n <= 2 || m <= 2)
-        return WarpPath(Halved(a), Halved(Reader(b, 2)), options);
+        return WarpPath(Halved(Reader(a, 2)), Halved(Reader(b, 2)), options);
     Band band;
     {
-        const FeatureSequence quarterA = Halved(Halved(a));
+        const FeatureSequence quarterA = Halved(Halved(Reader(a, 2)));
         const FeatureSequence quarterB = Halved(Halved(Reader(b, 2)));
         const std::vector<WarpStep> coarse = WarpPath(quarterA, quarterB, options);
         band = Project(coarse, n, m, options.radius);
     }
-    HalvedView halfA(a, 1);
+    auto&& readA = Reader(a, 2);
     auto&& readB = Reader(b, 2);
+    HalvedView halfA(readA, 1);
     HalvedView halfB(readB, Widest(band));
     return AlignInBand(halfA, halfB, std::move(band));
 }
 
-template <typename B>
-std::vector<WarpStep> WarpPathOf(const FeatureSequence& a, const B& b, const WarpOptions& options)
+template <typename A, typename B>
+std::vector<WarpStep> WarpPathOf(const A& a, const B& b, const WarpOptions& options)
 {
     const std::size_t n = a.Frames();
     const std::size_t m = b.Frames();
     const std::size_t full = std::max<std::size_t>(options.fullSize, 2);
     if (n * m <= full * full || n <= 2 || m <= 2) {
+        auto&& readA = Reader(a, 1);
         auto&& readB = Reader(b, m);
-        return AlignInBand(a, readB, FullBand(n, m));
+        return AlignInBand(readA, readB, FullBand(n, m));
     }
     Band band;
     {
@@ -287,8 +289,9 @@ std::vector<WarpStep> WarpPathOf(const FeatureSequence& a, const B& b, const War
         const std::vector<WarpStep> coarse = PathOfHalves(a, b, options);
         band = Project(coarse, n, m, options.radius);
     }
+    auto&& readA = Reader(a, 1);
     auto&& readB = Reader(b, Widest(band));
-    return AlignInBand(a, readB, std::move(band));
+    return AlignInBand(readA, readB, std::move(band));
 }
 
 } // namespace
@@ -311,10 +314,10 @@ std::vector<WarpStep> WarpPath(const FeatureSequence& a, const FeatureSequence& 
     return WarpPathOf(a, b, options);
 }
 
-std::vector<WarpStep> WarpPath(const FeatureSequence& a, const FeatureFile& b,
+std::vector<WarpStep> WarpPath(const FeatureFile& a, const FeatureFile& b,
                                const WarpOptions& options)
 {
-    if (a.Frames() == 0 || b.Frames() == 0 || a.dims != b.Dims())
+    if (a.Frames() == 0 || b.Frames() == 0 || a.Dims() != b.Dims())
         return {};
     return WarpPathOf(a, b, options);
 }

@@ -36,9 +36,9 @@ struct WarpOptions {
 // sequence is empty or their dims differ.
 std::vector<WarpStep> WarpPath(const FeatureSequence& a, const FeatureSequence& b,
                                const WarpOptions& options = {});
-// The same path with the second sequence read from a file, in order: only a
-// band's width of its frames is in memory at a time.
-std::vector<WarpStep> WarpPath(const FeatureSequence& a, const FeatureFile& b,
+// The same path with both sequences read from files, in order: only a
+// band's width of their frames is in memory at a time.
+std::vector<WarpStep> WarpPath(const FeatureFile& a, const FeatureFile& b,
                                const WarpOptions& options = {});
 
 // The Euclidean distance of two frames of `dims` values.

@@ -136,10 +136,22 @@ TEST(TimeWarp, EmptyOrMismatchedSequencesHaveNoPath)
     EXPECT_TRUE(WarpPath(a, RandomWalk(10, 4, 1)).empty());
 }
 
-// The second sequence kept in a file, appended in uneven parts and read back
-// through windows that move past the file's read-ahead: the same values as
-// NormaliseFeatures makes in memory, and the same path.
-TEST(TimeWarp, ASequenceInAFileGivesThePathOfTheSameSequenceInMemory)
+// `s` appended to `file` in uneven parts.
+static void Store(const FeatureSequence& s, FeatureFile& file)
+{
+    for (std::size_t at = 0, part = 1; at < s.Frames(); at += part, part = part * 3 % 1001) {
+        const std::size_t frames = std::min(part, s.Frames() - at);
+        FeatureSequence piece{s.dims, s.hopSeconds, {}};
+        piece.values.assign(s.Frame(at), s.Frame(at) + frames * s.dims);
+        ASSERT_TRUE(file.Append(piece));
+    }
+    file.Normalise();
+}
+
+// Sequences kept in files and read back through windows that move past the
+// files' read-ahead: the same values as NormaliseFeatures makes in memory,
+// and the same path.
+TEST(TimeWarp, SequencesInFilesGiveThePathOfTheSameSequencesInMemory)
 {
     struct Case {
         const char* name;
@@ -157,29 +169,25 @@ TEST(TimeWarp, ASequenceInAFileGivesThePathOfTheSameSequenceInMemory)
         SCOPED_TRACE(c.name);
         FeatureSequence a = RandomWalk(c.n, 13, 3);
         FeatureSequence b = Warped(a, c.m, 4);
-        b.hopSeconds = 0.01;
-        FeatureFile file(c.folder);
-        for (std::size_t at = 0, part = 1; at < b.Frames(); at += part, part = part * 3 % 1001) {
-            const std::size_t frames = std::min(part, b.Frames() - at);
-            FeatureSequence piece{b.dims, b.hopSeconds, {}};
-            piece.values.assign(b.Frame(at), b.Frame(at) + frames * b.dims);
-            ASSERT_TRUE(file.Append(piece));
-        }
-        file.Normalise();
+        a.hopSeconds = b.hopSeconds = 0.01;
+        FeatureFile fileA(c.folder);
+        FeatureFile fileB(c.folder);
+        Store(a, fileA);
+        Store(b, fileB);
         NormaliseFeatures(a);
         NormaliseFeatures(b);
-        ASSERT_EQ(file.Frames(), b.Frames());
-        FeatureWindow window(file, 3);
+        ASSERT_EQ(fileB.Frames(), b.Frames());
+        FeatureWindow window(fileB, 3);
         for (std::size_t i = 0; i < b.Frames(); ++i)
             ASSERT_EQ(std::vector<float>(window.Frame(i), window.Frame(i) + b.dims),
                       std::vector<float>(b.Frame(i), b.Frame(i) + b.dims))
                 << "frame " << i;
 
-        const std::vector<WarpStep> fromFile = WarpPath(a, file, c.options);
+        const std::vector<WarpStep> fromFiles = WarpPath(fileA, fileB, c.options);
         const std::vector<WarpStep> inMemory = WarpPath(a, b, c.options);
-        EXPECT_FALSE(file.Failed());
-        ASSERT_EQ(fromFile.size(), inMemory.size());
+        EXPECT_FALSE(fileA.Failed() || fileB.Failed());
+        ASSERT_EQ(fromFiles.size(), inMemory.size());
         for (std::size_t k = 0; k < inMemory.size(); ++k)
-            ASSERT_TRUE(fromFile[k].a == inMemory[k].a && fromFile[k].b == inMemory[k].b) << k;
+            ASSERT_TRUE(fromFiles[k].a == inMemory[k].a && fromFiles[k].b == inMemory[k].b) << k;
     }
 }
