@@ -431,6 +431,9 @@ std::vector<PlannedLesson> Import::Plan()
     const bool aligned = AlignTranscript(
         m_sentences, *m_decoded.features, m_decoded.envelope, total, options,
         [this](double fraction) { return m_stages.Report(fraction); }, placements, error);
+    // The features' file goes, so that its space is free before the lessons are
+    // written.
+    m_decoded.features.reset();
     if (!aligned)
         throw Stop{error};
 
