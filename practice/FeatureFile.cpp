@@ -1,7 +1,6 @@
 #include "FeatureFile.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,12 +67,8 @@ void FeatureFile::Normalise()
     m_scale.assign(m_dims, 1.0);
     if (m_frames == 0)
         return;
-    for (int d = 0; d < m_dims; ++d) {
-        const double mean = m_sum[d] / m_frames;
-        const double variance = std::max(0.0, m_squares[d] / m_frames - mean * mean);
-        m_mean[d] = mean;
-        m_scale[d] = variance > 1e-12 ? 1.0 / std::sqrt(variance) : 0.0;
-    }
+    for (int d = 0; d < m_dims; ++d)
+        NormalisingScale(m_sum[d], m_squares[d], m_frames, m_mean[d], m_scale[d]);
 }
 
 void FeatureFile::Read(std::size_t first, std::size_t count, float* to) const

@@ -239,6 +239,13 @@ void SpectralFeatures::AppendFeatures()
     }
 }
 
+void NormalisingScale(double sum, double squares, std::size_t frames, double& mean, double& scale)
+{
+    mean = sum / frames;
+    const double variance = std::max(0.0, squares / frames - mean * mean);
+    scale = variance > 1e-12 ? 1.0 / std::sqrt(variance) : 0.0;
+}
+
 void NormaliseFeatures(FeatureSequence& features)
 {
     const std::size_t frames = features.Frames();
@@ -252,9 +259,9 @@ void NormaliseFeatures(FeatureSequence& features)
             sum += v;
             squares += v * v;
         }
-        const double mean = sum / frames;
-        const double variance = std::max(0.0, squares / frames - mean * mean);
-        const double scale = variance > 1e-12 ? 1.0 / std::sqrt(variance) : 0.0;
+        double mean = 0.0;
+        double scale = 0.0;
+        NormalisingScale(sum, squares, frames, mean, scale);
         for (std::size_t i = 0; i < frames; ++i) {
             float& v = features.values[i * features.dims + d];
             v = static_cast<float>((v - mean) * scale);

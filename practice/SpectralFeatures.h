@@ -108,3 +108,8 @@ private:
 // sequence, so that recordings of a different level, microphone or voice
 // compare. A dimension that never changes becomes 0.
 void NormaliseFeatures(FeatureSequence& features);
+
+// The mean of a dimension and the factor that brings its standard deviation
+// to 1 (0 when it never changes), from the sum and the sum of squares of its
+// `frames` values.
+void NormalisingScale(double sum, double squares, std::size_t frames, double& mean, double& scale);

@@ -143,7 +143,7 @@ std::size_t Widest(const Band& band)
     return widest;
 }
 
-// A and B: FeatureSequence or HalvedView. The band is released before the
+// A and B: FeatureSequence, FeatureWindow or HalvedView. The band is freed before the
 // path is made.
 template <typename A, typename B> std::vector<WarpStep> AlignInBand(A& a, B& b, Band band)
 {
