@@ -129,14 +129,14 @@ private:
 };
 
 // What the first pass over the recording leaves: its length, short-time
-// level and peaks, and its features.
+// level and peaks, and its features (in a temporary file beside the lessons).
 struct Decoded {
     long long samples = 0;
     LevelEnvelope envelope{kLessonRate};
     // The largest magnitude in each frame of the envelope (the last, partial
     // frame included).
     std::vector<float> framePeaks;
-    FeatureSequence features;
+    std::unique_ptr<FeatureFile> features;
 };
 
 // Why an import stops: a message, or a cancel (no message).
@@ -175,6 +175,7 @@ private:
     long long Pass(const char* name, double from, double to, bool first, Block&& block);
     void Decode();
     void Consume(const std::vector<float>& samples);
+    void StoreFeatures(bool all);
     std::vector<PlannedLesson> Plan();
     // Subtitle sentences the aligner could not place, or not find, end
     // where their cues say, moved to the quietest moment near there.
@@ -358,8 +359,10 @@ long long Import::Pass(const char* name, double from, double to, bool first, Blo
 void Import::Decode()
 {
     const bool aligning = !m_sentences.empty();
-    if (aligning)
+    if (aligning) {
         m_features = std::make_unique<SpectralFeatures>(kLessonRate);
+        m_decoded.features = std::make_unique<FeatureFile>(m_staging.Path().string());
+    }
     Pass("読み込み", 0.0, aligning ? 0.40 : 0.80, true,
          [this](const std::vector<float>& samples) { Consume(samples); });
     m_decoded.envelope.Finish();
@@ -367,7 +370,7 @@ void Import::Decode()
         m_decoded.framePeaks.push_back(m_framePeak);
     if (m_features) {
         m_features->Finish();
-        m_decoded.features = m_features->TakeFeatures();
+        StoreFeatures(true);
         m_features.reset();
     }
     if (m_decoded.samples == 0)
@@ -376,14 +379,24 @@ void Import::Decode()
         throw Stop{importtext::NoSpeech(m_request.audio)};
 }
 
+// Moves the features made to their file, some thousands of values at a time.
+void Import::StoreFeatures(bool all)
+{
+    if (!m_decoded.features->Store(*m_features, all))
+        throw Stop{
+            "録音の特徴を一時ファイルに書けませんでした（出力先の空き容量を確かめてください）。"};
+}
+
 void Import::Consume(const std::vector<float>& samples)
 {
     if (samples.empty())
         return;
     m_decoded.samples += static_cast<long long>(samples.size());
     m_decoded.envelope.Add(samples.data(), samples.size());
-    if (m_features)
+    if (m_features) {
         m_features->Add(samples.data(), samples.size());
+        StoreFeatures(false);
+    }
     // Frame by frame, each frame's run of samples in one loop.
     const std::size_t frameLength = static_cast<std::size_t>(m_decoded.envelope.FrameLength());
     for (std::size_t at = 0; at < samples.size();) {
@@ -413,9 +426,14 @@ std::vector<PlannedLesson> Import::Plan()
     m_stages.Begin("文の位置合わせ", 0.40, 0.85);
     std::vector<SentencePlacement> placements;
     std::string error;
+    AlignOptions options;
+    options.scratchFolder = m_staging.Path().string();
     const bool aligned = AlignTranscript(
-        m_sentences, std::move(m_decoded.features), m_decoded.envelope, total, AlignOptions(),
+        m_sentences, *m_decoded.features, m_decoded.envelope, total, options,
         [this](double fraction) { return m_stages.Report(fraction); }, placements, error);
+    // The features' file goes, so that its space is free before the lessons are
+    // written.
+    m_decoded.features.reset();
     if (!aligned)
         throw Stop{error};
 

@@ -23,13 +23,15 @@ struct ModelSentence {
     std::vector<WordMark> words; // samples of the model
 };
 
-// Collects the model speech: its features, where each sentence lies in it
-// and where its words begin. The samples themselves are not kept.
+// Collects the model speech: its features (in a temporary file, as they are
+// made), where each sentence lies in it and where its words begin. The
+// samples themselves are not kept.
 class ModelSpeech : public SpeechSink
 {
 public:
-    ModelSpeech(int rate, const FeatureOptions& options, const AlignProgress& progress)
-        : m_features(rate, options), m_progress(progress)
+    ModelSpeech(int rate, const FeatureOptions& options, const std::string& scratchFolder,
+                const AlignProgress& progress)
+        : m_features(rate, options), m_file(scratchFolder), m_progress(progress)
     {
     }
 
@@ -44,6 +46,7 @@ public:
         const std::vector<int16_t> zeros(static_cast<std::size_t>(count), 0);
         m_features.Add(zeros.data(), zeros.size());
         m_total += count;
+        Store(false);
     }
 
     void Samples(const int16_t* samples, std::size_t count) override
@@ -59,6 +62,7 @@ public:
         }
         m_features.Add(samples, count);
         m_total += static_cast<long long>(count);
+        Store(false);
     }
     void Word(std::size_t byteOffset, long long sample) override
     {
@@ -80,10 +84,21 @@ public:
     bool Stopped() const { return m_stopped; }
 
     std::vector<ModelSentence>& Sentences() { return m_sentences; }
-    SpectralFeatures& Features() { return m_features; }
+    // The features, complete and normalised, once the speech has ended.
+    const FeatureFile& Finish()
+    {
+        m_features.Finish();
+        Store(true);
+        m_file.Normalise();
+        return m_file;
+    }
 
 private:
+    // A write that fails shows in m_file.Failed().
+    void Store(bool all) { m_file.Store(m_features, all); }
+
     SpectralFeatures m_features;
+    FeatureFile m_file;
     const AlignProgress& m_progress;
     double m_fraction = 0.0;
     std::chrono::steady_clock::time_point m_lastAsked{};
@@ -231,7 +246,7 @@ private:
 
 } // namespace
 
-bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence features,
+bool AlignTranscript(const std::vector<std::string>& sentences, FeatureFile& features,
                      const LevelEnvelope& envelope, long long totalSamples,
                      const AlignOptions& options, const AlignProgress& progress,
                      std::vector<SentencePlacement>& placements, std::string& error)
@@ -244,7 +259,7 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
         return false;
     }
     const int modelRate = synthesizer.SampleRate();
-    ModelSpeech model(modelRate, options.features, progress);
+    ModelSpeech model(modelRate, options.features, options.scratchFolder, progress);
     const long long gap = std::llround(options.gapSeconds * modelRate);
     model.Silence(gap);
     for (std::size_t k = 0; k < sentences.size(); ++k) {
@@ -262,26 +277,32 @@ bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence 
         model.EndSentence();
         model.Silence(gap);
     }
-    model.Features().Finish();
-    FeatureSequence modelFeatures = model.Features().TakeFeatures();
+    const FeatureFile& modelFeatures = model.Finish();
     if (!progress(0.85))
         return false;
     if (features.Frames() == 0 || modelFeatures.Frames() == 0) {
         error = "録音が短すぎて、スクリプトの文の位置を合わせられません。";
         return false;
     }
-    NormaliseFeatures(features);
-    NormaliseFeatures(modelFeatures);
-    const std::vector<WarpStep> path = WarpPath(features, modelFeatures, options.warp);
-    const PathIndex index(path, modelFeatures.Frames());
+    features.Normalise();
+    const std::size_t recordingFrames = features.Frames();
+    const std::size_t modelFrames = modelFeatures.Frames();
+    std::vector<WarpStep> path = WarpPath(features, modelFeatures, options.warp);
+    if (features.Failed() || modelFeatures.Failed()) {
+        error = "音声の特徴を一時ファイルに読み書きできませんでした（出力先の空き容量を確かめてくだ"
+                "さい）。";
+        return false;
+    }
+    const PathIndex index(path, modelFrames);
+    path = std::vector<WarpStep>{};
 
     const int rate = envelope.SampleRate();
     const FrameClock real{rate, options.features.hopSeconds,
                           SpectralFeatures::WindowLengthFor(rate, options.features),
-                          features.Frames()};
+                          recordingFrames};
     const FrameClock spoken{modelRate, options.features.hopSeconds,
                             SpectralFeatures::WindowLengthFor(modelRate, options.features),
-                            modelFeatures.Frames()};
+                            modelFrames};
     const auto toRecording = [&](long long modelSample) {
         return std::min(totalSamples, real.SampleOf(index.first[spoken.FrameOf(modelSample)]));
     };

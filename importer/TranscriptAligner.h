@@ -46,6 +46,9 @@ struct AlignOptions {
     double boundaryReachSeconds = 0.100;
     double maxBoundaryRiseDb = 12.0;
     double maxBoundaryRiseShare = 0.4;
+    // Where the model speech's features are kept while the import runs
+    // (the system's temporary folder when empty).
+    std::string scratchFolder;
 };
 
 struct SentencePlacement {
@@ -72,11 +75,11 @@ struct SentencePlacement {
 using AlignProgress = std::function<bool(double)>;
 
 // Places `sentences` in the recording summarised by `features` (computed
-// with `options.features`) and `envelope`, of `totalSamples` samples at the
+// with `options.features`; normalised here) and `envelope`, of `totalSamples` samples at the
 // envelope's rate. False, with `error` set, when the synthesizer fails;
 // false with `error` empty when `progress` stopped it (also polled while the
 // model speech is made, so a stop takes effect within a fraction of a second).
-bool AlignTranscript(const std::vector<std::string>& sentences, FeatureSequence features,
+bool AlignTranscript(const std::vector<std::string>& sentences, FeatureFile& features,
                      const LevelEnvelope& envelope, long long totalSamples,
                      const AlignOptions& options, const AlignProgress& progress,
                      std::vector<SentencePlacement>& placements, std::string& error);

@@ -146,15 +146,23 @@ FeatureSequence SpectralFeatures::TakeFeatures()
     return taken;
 }
 
+FeatureSequence SpectralFeatures::TakeMade()
+{
+    const std::size_t frames = m_features.Frames();
+    FeatureSequence taken = TakeFeatures();
+    m_taken += frames;
+    return taken;
+}
+
 void SpectralFeatures::ComputeReadyFrames(bool finishing)
 {
     std::vector<float> padded;
     for (;;) {
-        const long long start = FrameStart(m_features.Frames());
+        const long long start = FrameStart(m_taken + m_features.Frames());
         if (start >= m_received || (!finishing && start + m_window > m_received))
             break;
         const std::size_t offset = static_cast<std::size_t>(start - m_pendingStart);
-        const long long next = FrameStart(m_features.Frames() + 1);
+        const long long next = FrameStart(m_taken + m_features.Frames() + 1);
         if (next + m_window <= m_received) {
             ComputeFramePair(m_pending.data() + offset,
                              m_pending.data() + static_cast<std::size_t>(next - m_pendingStart));
@@ -168,7 +176,7 @@ void SpectralFeatures::ComputeReadyFrames(bool finishing)
         }
     }
     // Drop what no later frame needs.
-    const long long keepFrom = std::min(FrameStart(m_features.Frames()), m_received);
+    const long long keepFrom = std::min(FrameStart(m_taken + m_features.Frames()), m_received);
     const std::size_t drop = static_cast<std::size_t>(keepFrom - m_pendingStart);
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(drop));
     m_pendingStart = keepFrom;
@@ -231,6 +239,13 @@ void SpectralFeatures::AppendFeatures()
     }
 }
 
+void NormalisingScale(double sum, double squares, std::size_t frames, double& mean, double& scale)
+{
+    mean = sum / frames;
+    const double variance = std::max(0.0, squares / frames - mean * mean);
+    scale = variance > 1e-12 ? 1.0 / std::sqrt(variance) : 0.0;
+}
+
 void NormaliseFeatures(FeatureSequence& features)
 {
     const std::size_t frames = features.Frames();
@@ -244,9 +259,9 @@ void NormaliseFeatures(FeatureSequence& features)
             sum += v;
             squares += v * v;
         }
-        const double mean = sum / frames;
-        const double variance = std::max(0.0, squares / frames - mean * mean);
-        const double scale = variance > 1e-12 ? 1.0 / std::sqrt(variance) : 0.0;
+        double mean = 0.0;
+        double scale = 0.0;
+        NormalisingScale(sum, squares, frames, mean, scale);
         for (std::size_t i = 0; i < frames; ++i) {
             float& v = features.values[i * features.dims + d];
             v = static_cast<float>((v - mean) * scale);

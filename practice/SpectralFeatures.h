@@ -75,6 +75,9 @@ public:
     static int WindowLengthFor(int sampleRate, const FeatureOptions& options);
     const FeatureSequence& Features() const { return m_features; }
     FeatureSequence TakeFeatures();
+    // The frames made so far, taken out so that they need not stay in
+    // memory; the frames made later follow them.
+    FeatureSequence TakeMade();
 
 private:
     template <typename T> void AddSamples(const T* samples, std::size_t count, double scale);
@@ -94,6 +97,8 @@ private:
     long long m_pendingStart = 0;
     long long m_received = 0;
     FeatureSequence m_features;
+    // Frames taken out by TakeMade.
+    std::size_t m_taken = 0;
     // Work arrays of one frame, sized once.
     std::vector<double> m_re, m_im, m_power, m_secondPower, m_energies;
     std::vector<double> m_cosines; // the DCT-II table, coefficients x bands
@@ -103,3 +108,8 @@ private:
 // sequence, so that recordings of a different level, microphone or voice
 // compare. A dimension that never changes becomes 0.
 void NormaliseFeatures(FeatureSequence& features);
+
+// The mean of a dimension and the factor that brings its standard deviation
+// to 1 (0 when it never changes), from the sum and the sum of squares of its
+// `frames` values.
+void NormalisingScale(double sum, double squares, std::size_t frames, double& mean, double& scale);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace
 {
@@ -38,19 +39,28 @@ private:
     std::vector<std::uint8_t> m_bits;
 };
 
-FeatureSequence Halved(const FeatureSequence& s)
+// Frame i + 1 is read before frame i, so that a FeatureWindow of two frames
+// keeps both.
+template <typename S> void HalfFrame(S& s, std::size_t i, float* to)
+{
+    const float* y = 2 * i + 1 < s.Frames() ? s.Frame(2 * i + 1) : nullptr;
+    const float* x = s.Frame(2 * i);
+    if (y == nullptr)
+        y = x;
+    for (int d = 0; d < s.dims; ++d)
+        to[d] = 0.5f * (x[d] + y[d]);
+}
+
+// S: FeatureSequence or FeatureWindow.
+template <typename S> FeatureSequence Halved(S&& s)
 {
     FeatureSequence half;
     half.dims = s.dims;
     half.hopSeconds = s.hopSeconds * 2;
-    const std::size_t frames = s.Frames();
-    half.values.reserve((frames + 1) / 2 * s.dims);
-    for (std::size_t i = 0; i < frames; i += 2) {
-        const float* x = s.Frame(i);
-        const float* y = i + 1 < frames ? s.Frame(i + 1) : x;
-        for (int d = 0; d < s.dims; ++d)
-            half.values.push_back(0.5f * (x[d] + y[d]));
-    }
+    const std::size_t frames = (s.Frames() + 1) / 2;
+    half.values.resize(frames * s.dims);
+    for (std::size_t i = 0; i < frames; ++i)
+        HalfFrame(s, i, half.values.data() + i * s.dims);
     return half;
 }
 
@@ -58,10 +68,10 @@ FeatureSequence Halved(const FeatureSequence& s)
 // it may be read again: the search reads the first sequence's frames in
 // order and the second's in a window no wider than the band that only moves
 // forward, so a long sequence's halves are never held whole.
-class HalvedView
+template <typename S> class HalvedView
 {
 public:
-    HalvedView(const FeatureSequence& s, std::size_t window)
+    HalvedView(S& s, std::size_t window)
         : dims(s.dims), m_s(s), m_frames((s.Frames() + 1) / 2),
           m_window(std::max<std::size_t>(window, 1)),
           m_kept(m_window * static_cast<std::size_t>(s.dims))
@@ -71,14 +81,8 @@ public:
     // Frame i; valid until a frame `window` or more beyond it is read.
     const float* Frame(std::size_t i)
     {
-        for (; m_made <= i; ++m_made) {
-            const std::size_t frames = m_s.Frames();
-            const float* x = m_s.Frame(2 * m_made);
-            const float* y = 2 * m_made + 1 < frames ? m_s.Frame(2 * m_made + 1) : x;
-            float* to = Slot(m_made);
-            for (int d = 0; d < dims; ++d)
-                to[d] = 0.5f * (x[d] + y[d]);
-        }
+        for (; m_made <= i; ++m_made)
+            HalfFrame(m_s, m_made, Slot(m_made));
         return Slot(i);
     }
 
@@ -90,7 +94,7 @@ private:
         return m_kept.data() + (i % m_window) * static_cast<std::size_t>(dims);
     }
 
-    const FeatureSequence& m_s;
+    S& m_s;
     std::size_t m_frames;
     std::size_t m_window;
     std::vector<float> m_kept;
@@ -139,8 +143,9 @@ std::size_t Widest(const Band& band)
     return widest;
 }
 
-// A and B: FeatureSequence or HalvedView.
-template <typename A, typename B> std::vector<WarpStep> AlignInBand(A& a, B& b, const Band& band)
+// A and B: FeatureSequence, FeatureWindow or HalvedView. The band is freed before the
+// path is made.
+template <typename A, typename B> std::vector<WarpStep> AlignInBand(A& a, B& b, Band band)
 {
     const std::size_t n = a.Frames();
     const double inf = std::numeric_limits<double>::infinity();
@@ -189,17 +194,22 @@ template <typename A, typename B> std::vector<WarpStep> AlignInBand(A& a, B& b, 
         rowStart += hi - lo;
     }
 
-    // Back from the last cell, twice: to count the steps, then to note them,
-    // so the path is made at its size at once.
-    const auto walk = [&](auto&& visit) {
+    // Back from the last cell, noting each move (two bits) so the steps and
+    // the band can go before the path is made at its size.
+    std::vector<std::uint8_t> moves;
+    std::size_t count = 0;
+    {
         std::size_t i = n - 1;
         std::size_t j = b.Frames() - 1;
         std::size_t row = cells - width(i);
         for (;;) {
-            visit(i, j);
             const std::uint8_t from = steps.Get(row + (j - band.lo[i]));
             if (from == kStart)
                 break;
+            if (count % 4 == 0)
+                moves.push_back(0);
+            moves.back() |= static_cast<std::uint8_t>(from << (count % 4 * 2));
+            ++count;
             if (from != kFromB) {
                 --i;
                 row -= width(i);
@@ -207,35 +217,81 @@ template <typename A, typename B> std::vector<WarpStep> AlignInBand(A& a, B& b, 
             if (from != kFromA)
                 --j;
         }
-    };
-    std::size_t length = 0;
-    walk([&length](std::size_t, std::size_t) { ++length; });
-    std::vector<WarpStep> path(length);
-    walk([&path, &length](std::size_t i, std::size_t j) { path[--length] = {i, j}; });
+    }
+    steps = StepTable(0);
+    band = Band{};
+    std::vector<WarpStep> path(count + 1);
+    std::size_t i = n - 1;
+    std::size_t j = b.Frames() - 1;
+    for (std::size_t k = 0;; ++k) {
+        path[count - k] = {i, j};
+        if (k == count)
+            break;
+        const std::uint8_t from = (moves[k / 4] >> (k % 4 * 2)) & 3;
+        if (from != kFromB)
+            --i;
+        if (from != kFromA)
+            --j;
+    }
     return path;
+}
+
+// A sequence as the search reads it: a FeatureSequence as it is, a
+// FeatureFile through a window of `window` frames.
+const FeatureSequence& Reader(const FeatureSequence& s, std::size_t)
+{
+    return s;
+}
+FeatureWindow Reader(const FeatureFile& file, std::size_t window)
+{
+    return FeatureWindow(file, window);
 }
 
 // WarpPath(Halved(a), Halved(b), options), but with the halves made as the
 // search reads them: beside two long sequences, their halves are never held
 // whole (their quarters are, while the coarser levels are searched).
-std::vector<WarpStep> PathOfHalves(const FeatureSequence& a, const FeatureSequence& b,
-                                   const WarpOptions& options)
+template <typename A, typename B>
+std::vector<WarpStep> PathOfHalves(const A& a, const B& b, const WarpOptions& options)
 {
     const std::size_t n = (a.Frames() + 1) / 2;
     const std::size_t m = (b.Frames() + 1) / 2;
     const std::size_t full = std::max<std::size_t>(options.fullSize, 2);
     if (n * m <= full * full || n <= 2 || m <= 2)
-        return WarpPath(Halved(a), Halved(b), options);
+        return WarpPath(Halved(Reader(a, 2)), Halved(Reader(b, 2)), options);
     Band band;
     {
-        const FeatureSequence quarterA = Halved(Halved(a));
-        const FeatureSequence quarterB = Halved(Halved(b));
+        const FeatureSequence quarterA = Halved(Halved(Reader(a, 2)));
+        const FeatureSequence quarterB = Halved(Halved(Reader(b, 2)));
         const std::vector<WarpStep> coarse = WarpPath(quarterA, quarterB, options);
         band = Project(coarse, n, m, options.radius);
     }
-    HalvedView halfA(a, 1);
-    HalvedView halfB(b, Widest(band));
-    return AlignInBand(halfA, halfB, band);
+    auto&& readA = Reader(a, 2);
+    auto&& readB = Reader(b, 2);
+    HalvedView halfA(readA, 1);
+    HalvedView halfB(readB, Widest(band));
+    return AlignInBand(halfA, halfB, std::move(band));
+}
+
+template <typename A, typename B>
+std::vector<WarpStep> WarpPathOf(const A& a, const B& b, const WarpOptions& options)
+{
+    const std::size_t n = a.Frames();
+    const std::size_t m = b.Frames();
+    const std::size_t full = std::max<std::size_t>(options.fullSize, 2);
+    if (n * m <= full * full || n <= 2 || m <= 2) {
+        auto&& readA = Reader(a, 1);
+        auto&& readB = Reader(b, m);
+        return AlignInBand(readA, readB, FullBand(n, m));
+    }
+    Band band;
+    {
+        // The coarse path goes before the finer level is searched.
+        const std::vector<WarpStep> coarse = PathOfHalves(a, b, options);
+        band = Project(coarse, n, m, options.radius);
+    }
+    auto&& readA = Reader(a, 1);
+    auto&& readB = Reader(b, Widest(band));
+    return AlignInBand(readA, readB, std::move(band));
 }
 
 } // namespace
@@ -253,20 +309,17 @@ double FrameDistance(const float* x, const float* y, int dims)
 std::vector<WarpStep> WarpPath(const FeatureSequence& a, const FeatureSequence& b,
                                const WarpOptions& options)
 {
-    const std::size_t n = a.Frames();
-    const std::size_t m = b.Frames();
-    if (n == 0 || m == 0 || a.dims != b.dims)
+    if (a.Frames() == 0 || b.Frames() == 0 || a.dims != b.dims)
         return {};
-    const std::size_t full = std::max<std::size_t>(options.fullSize, 2);
-    if (n * m <= full * full || n <= 2 || m <= 2)
-        return AlignInBand(a, b, FullBand(n, m));
-    Band band;
-    {
-        // The coarse path goes before the finer level is searched.
-        const std::vector<WarpStep> coarse = PathOfHalves(a, b, options);
-        band = Project(coarse, n, m, options.radius);
-    }
-    return AlignInBand(a, b, band);
+    return WarpPathOf(a, b, options);
+}
+
+std::vector<WarpStep> WarpPath(const FeatureFile& a, const FeatureFile& b,
+                               const WarpOptions& options)
+{
+    if (a.Frames() == 0 || b.Frames() == 0 || a.Dims() != b.Dims())
+        return {};
+    return WarpPathOf(a, b, options);
 }
 
 double PathCost(const FeatureSequence& a, const FeatureSequence& b,

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "FeatureFile.h"
 #include "SpectralFeatures.h"
 
 // Dynamic time warping of two feature sequences: which frame of one matches
@@ -34,6 +35,10 @@ struct WarpOptions {
 // optimal one whenever that lies within the bands. Empty when either
 // sequence is empty or their dims differ.
 std::vector<WarpStep> WarpPath(const FeatureSequence& a, const FeatureSequence& b,
+                               const WarpOptions& options = {});
+// The same path with both sequences read from files, in order: only a
+// band's width of their frames is in memory at a time.
+std::vector<WarpStep> WarpPath(const FeatureFile& a, const FeatureFile& b,
                                const WarpOptions& options = {});
 
 // The Euclidean distance of two frames of `dims` values.

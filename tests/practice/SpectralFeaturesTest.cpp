@@ -49,6 +49,23 @@ TEST(SpectralFeatures, BlocksOfAnySizeGiveTheSameFrames)
     EXPECT_EQ(whole.values, pieces.values);
 }
 
+TEST(SpectralFeatures, FramesTakenAsTheyAreMadeJoinUpToTheWhole)
+{
+    const std::vector<float> samples = Signal(44100, 0.9);
+    const FeatureSequence whole = FeaturesOf(samples, 44100, samples.size());
+    SpectralFeatures features(44100);
+    std::vector<float> joined;
+    for (std::size_t at = 0; at < samples.size(); at += 2311) {
+        features.Add(samples.data() + at, std::min<std::size_t>(2311, samples.size() - at));
+        const FeatureSequence made = features.TakeMade();
+        joined.insert(joined.end(), made.values.begin(), made.values.end());
+    }
+    features.Finish();
+    const FeatureSequence last = features.TakeMade();
+    joined.insert(joined.end(), last.values.begin(), last.values.end());
+    EXPECT_EQ(joined, whole.values);
+}
+
 // The window lasts the same at both rates and the bands are placed in Hz, so
 // a recording and its copy at half the rate give nearly the same vectors.
 TEST(SpectralFeatures, TheSameSoundAtTwoRatesGivesTheSameVectors)

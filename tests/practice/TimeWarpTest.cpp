@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -133,4 +134,60 @@ TEST(TimeWarp, EmptyOrMismatchedSequencesHaveNoPath)
     const FeatureSequence a = RandomWalk(10, 3, 1);
     EXPECT_TRUE(WarpPath(a, FeatureSequence{3, 0.01, {}}).empty());
     EXPECT_TRUE(WarpPath(a, RandomWalk(10, 4, 1)).empty());
+}
+
+// `s` appended to `file` in uneven parts.
+static void Store(const FeatureSequence& s, FeatureFile& file)
+{
+    for (std::size_t at = 0, part = 1; at < s.Frames(); at += part, part = part * 3 % 1001) {
+        const std::size_t frames = std::min(part, s.Frames() - at);
+        FeatureSequence piece{s.dims, s.hopSeconds, {}};
+        piece.values.assign(s.Frame(at), s.Frame(at) + frames * s.dims);
+        ASSERT_TRUE(file.Append(piece));
+    }
+    file.Normalise();
+}
+
+// Sequences kept in files and read back through windows that move past the
+// files' read-ahead: the same values as NormaliseFeatures makes in memory,
+// and the same path.
+TEST(TimeWarp, SequencesInFilesGiveThePathOfTheSameSequencesInMemory)
+{
+    struct Case {
+        const char* name;
+        std::size_t n;
+        std::size_t m;
+        WarpOptions options;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"full", 70, 50, {}, ""},
+        {"many levels", 900, 500, {10, 40}, ::testing::TempDir()},
+        {"longer than a read-ahead", 6000, 9500, {8, 64}, "/no/such/folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeatureSequence a = RandomWalk(c.n, 13, 3);
+        FeatureSequence b = Warped(a, c.m, 4);
+        a.hopSeconds = b.hopSeconds = 0.01;
+        FeatureFile fileA(c.folder);
+        FeatureFile fileB(c.folder);
+        Store(a, fileA);
+        Store(b, fileB);
+        NormaliseFeatures(a);
+        NormaliseFeatures(b);
+        ASSERT_EQ(fileB.Frames(), b.Frames());
+        FeatureWindow window(fileB, 3);
+        for (std::size_t i = 0; i < b.Frames(); ++i)
+            ASSERT_EQ(std::vector<float>(window.Frame(i), window.Frame(i) + b.dims),
+                      std::vector<float>(b.Frame(i), b.Frame(i) + b.dims))
+                << "frame " << i;
+
+        const std::vector<WarpStep> fromFiles = WarpPath(fileA, fileB, c.options);
+        const std::vector<WarpStep> inMemory = WarpPath(a, b, c.options);
+        EXPECT_FALSE(fileA.Failed() || fileB.Failed());
+        ASSERT_EQ(fromFiles.size(), inMemory.size());
+        for (std::size_t k = 0; k < inMemory.size(); ++k)
+            ASSERT_TRUE(fromFiles[k].a == inMemory[k].a && fromFiles[k].b == inMemory[k].b) << k;
+    }
 }
