@@ -141,6 +141,9 @@ struct VoiceAnalysis {
     double voicedTo = 0.0;
     // The features of SpeechCoverage.h over the speech.
     FeatureSequence features;
+    // The samples of the speech that lie inside the recording (for the
+    // check against a script).
+    std::vector<int16_t> speechSamples;
 
     bool HasSpeech() const { return hasVoice && speechEnd > speechStart; }
     double SpeechSeconds() const;
