@@ -1,13 +1,13 @@
 #include "ScriptMatcher.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/ckd_alloc.h>
 #include <sphinxbase/fsg_model.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -23,6 +23,13 @@ const char* const kPhones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "
 // Leaving the script after a word, or entering it at a word other than the
 // first, is this likely: a partial attempt is allowed, not favoured.
 constexpr double kSkipProbability = 0.05;
+// Pauses: runs of at least kPauseFrames frames of 10 ms quieter than the
+// quiet limit (see WithoutPauses) are cut to kKeptPauseFrames.
+constexpr std::size_t kPauseFrames = 8;
+constexpr std::size_t kKeptPauseFrames = 2;
+constexpr double kQuietBelowLoudestDb = 35.0;
+constexpr double kQuietAboveFloorDb = 6.0;
+constexpr double kLeastQuietDepthDb = 15.0;
 // The model's window is 25.625 ms; its filters reach 6,800 Hz.
 constexpr double kWindowSeconds = 0.025625;
 constexpr int kLowestRate = 16000;
@@ -110,6 +117,70 @@ std::vector<int16_t> UpToModelRate(const int16_t* samples, std::size_t count, in
             sum += samples[k] * sinc * window;
         }
         result[j] = static_cast<int16_t>(std::clamp(std::lround(sum), -32768L, 32767L));
+    }
+    return result;
+}
+
+// The samples with their pauses cut short: the grammar has no silence between
+// words (a silence model there takes over speech it fits badly), so a pause
+// would have to be spoken by a word. A 10 ms frame is quiet when it lies
+// kQuietBelowLoudestDb under the loudest frame or within kQuietAboveFloorDb
+// of the quietest twentieth (steady noise), and always at least
+// kLeastQuietDepthDb under the loudest. `kept` maps each sample kept to its
+// place in the input.
+std::vector<int16_t> WithoutPauses(const int16_t* samples, std::size_t count, int rate,
+                                   std::vector<std::size_t>& kept)
+{
+    const std::size_t hop = static_cast<std::size_t>(std::max(1, rate / 100));
+    const std::size_t frames = count / hop;
+    std::vector<double> level(frames);
+    for (std::size_t f = 0; f < frames; ++f) {
+        double sum = 0.0;
+        for (std::size_t i = f * hop; i < (f + 1) * hop; ++i)
+            sum += static_cast<double>(samples[i]) * samples[i];
+        level[f] = 10.0 * std::log10(sum / static_cast<double>(hop) + 1.0);
+    }
+    std::vector<bool> quiet(frames, false);
+    if (frames > 0) {
+        std::vector<double> sorted(level);
+        std::sort(sorted.begin(), sorted.end());
+        const double loudest = sorted.back();
+        const double floor = sorted[sorted.size() / 20];
+        const double limit =
+            std::min(loudest - kLeastQuietDepthDb,
+                     std::max(loudest - kQuietBelowLoudestDb, floor + kQuietAboveFloorDb));
+        for (std::size_t f = 0; f < frames; ++f)
+            quiet[f] = level[f] < limit;
+    }
+    std::vector<bool> cut(frames, false);
+    for (std::size_t f = 0; f < frames;) {
+        if (!quiet[f]) {
+            ++f;
+            continue;
+        }
+        std::size_t end = f;
+        while (end < frames && quiet[end])
+            ++end;
+        if (end - f >= kPauseFrames)
+            for (std::size_t g = f + kKeptPauseFrames; g + kKeptPauseFrames < end; ++g)
+                cut[g] = true;
+        f = end;
+    }
+    // Digital silence has no spectrum the model knows (its log energy is
+    // minus infinity): every sample gets one bit of noise, the same sequence
+    // every time.
+    std::vector<int16_t> result;
+    result.reserve(count);
+    kept.clear();
+    std::uint32_t noise = 12345u;
+    for (std::size_t i = 0; i < count; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const std::size_t f = i / hop;
+        if (f < frames && cut[f])
+            continue;
+        const int dither = static_cast<int>(noise >> 30) - 1; // -1, 0, 1, 2
+        result.push_back(static_cast<int16_t>(std::clamp(samples[i] + dither, -32768, 32767)));
+        kept.push_back(i);
     }
     return result;
 }
@@ -215,12 +286,13 @@ bool ScriptMatcher::Prepare(int sampleRate)
     while (fft < kWindowSeconds * sampleRate)
         fft *= 2;
     const std::string acoustic = m_folder + "/en-us";
-    // The dictionary holds only the words of the scripts matched: the full
-    // one takes a second to load.
+    // The whole dictionary (about a second to load, once): words added one
+    // by one lose their links to the words around them in the grammar.
+    const std::string dictionary = m_folder + "/cmudict-en-us.dict";
     const std::string rate = std::to_string(sampleRate);
     const std::string fftSize = std::to_string(fft);
     cmd_ln_t* config =
-        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.c_str(), "-dict", "/dev/null",
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.c_str(), "-dict", dictionary.c_str(),
                     "-samprate", rate.c_str(), "-nfft", fftSize.c_str(), "-fsgusefiller", "no",
                     "-bestpath", "no", "-logfn", "/dev/null", nullptr);
     if (config)
@@ -306,38 +378,23 @@ bool ScriptMatcher::Match(const int16_t* samples, std::size_t count, int sampleR
         return false;
     }
 
-    // Pronunciations of the words not yet known, from the CMU dictionary.
-    std::set<std::string> wanted;
-    for (const std::string& word : words)
-        if (!m_decoder->known.count(Lower(word)))
-            wanted.insert(Lower(word));
-    if (!wanted.empty()) {
-        std::ifstream dictionary(m_folder + "/cmudict-en-us.dict");
-        std::string line;
-        while (std::getline(dictionary, line)) {
-            const std::size_t space = line.find(' ');
-            if (space == std::string::npos)
-                continue;
-            const std::string entry = line.substr(0, space);
-            const std::size_t paren = entry.find('(');
-            const std::string base = entry.substr(0, paren);
-            if (!wanted.count(base))
-                continue;
-            const std::string phones = line.substr(space + 1);
-            ps_add_word(ps, entry.c_str(), phones.c_str(), FALSE);
-            if (paren == std::string::npos)
-                m_decoder->known[base] = phones;
+    // Pronunciations from the CMU dictionary; a word it lacks is spelt by
+    // letter rules (or, without a letter, as speech of any sound).
+    for (const std::string& word : words) {
+        const std::string key = Lower(word);
+        if (m_decoder->known.count(key))
+            continue;
+        if (char* phones = ps_lookup_word(ps, key.c_str())) {
+            m_decoder->known[key] = phones;
+            ckd_free(phones);
+            continue;
         }
-        for (const std::string& word : wanted) {
-            if (m_decoder->known.count(word))
-                continue;
-            std::string phones = LetterPhones(word);
-            if (phones.empty())
-                phones = "+SPN+";
-            ps_add_word(ps, word.c_str(), phones.c_str(), FALSE);
-            m_decoder->known[word] = phones;
-            m_decoder->guessed.insert(word);
-        }
+        std::string phones = LetterPhones(key);
+        if (phones.empty())
+            phones = "+SPN+";
+        ps_add_word(ps, key.c_str(), phones.c_str(), FALSE);
+        m_decoder->known[key] = phones;
+        m_decoder->guessed.insert(key);
     }
 
     // The script's grammar: states 1 .. n+1 between its words; the start
@@ -360,10 +417,12 @@ bool ScriptMatcher::Match(const int16_t* samples, std::size_t count, int sampleR
     ps_set_fsg(ps, "script", grammar);
     fsg_model_free(grammar);
 
+    std::vector<std::size_t> kept;
+    const std::vector<int16_t> spoken = WithoutPauses(samples, count, sampleRate, kept);
     std::vector<Segment> scriptPath, freePath;
     int frames = 0, freeFrames = 0;
-    if (!Decode(ps, "script", samples, count, scriptPath, frames) ||
-        !Decode(ps, "phones", samples, count, freePath, freeFrames) || frames <= 0) {
+    if (spoken.empty() || !Decode(ps, "script", spoken.data(), spoken.size(), scriptPath, frames) ||
+        !Decode(ps, "phones", spoken.data(), spoken.size(), freePath, freeFrames) || frames <= 0) {
         m_error = "録音と台本を照らし合わせられませんでした。";
         return false;
     }
@@ -403,8 +462,14 @@ bool ScriptMatcher::Match(const int16_t* samples, std::size_t count, int sampleR
             break;
         MatchedWord& word = result.words[next++];
         word.said = true;
-        word.startSeconds = s.first * hop;
-        word.endSeconds = (s.last + 1) * hop;
+        // Back to the time of the samples given, pauses included.
+        const auto at = [&](int frame) {
+            const std::size_t i = std::min(
+                kept.size() - 1, static_cast<std::size_t>(std::max(0.0, frame * hop * sampleRate)));
+            return static_cast<double>(kept[i]) / sampleRate;
+        };
+        word.startSeconds = at(s.first);
+        word.endSeconds = at(s.last + 1);
         double free = 0.0;
         for (int f = s.first; f <= s.last && f < static_cast<int>(freeScore.size()); ++f)
             free += freeScore[static_cast<std::size_t>(f)];
