@@ -291,10 +291,10 @@ bool ScriptMatcher::Prepare(int sampleRate)
     const std::string dictionary = m_folder + "/cmudict-en-us.dict";
     const std::string rate = std::to_string(sampleRate);
     const std::string fftSize = std::to_string(fft);
-    cmd_ln_t* config =
-        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.c_str(), "-dict", dictionary.c_str(),
-                    "-samprate", rate.c_str(), "-nfft", fftSize.c_str(), "-fsgusefiller", "no",
-                    "-bestpath", "no", "-logfn", "/dev/null", nullptr);
+    cmd_ln_t* config = cmd_ln_init(
+        nullptr, ps_args(), TRUE, "-hmm", acoustic.c_str(), "-dict", dictionary.c_str(),
+        "-samprate", rate.c_str(), "-nfft", fftSize.c_str(), "-fsgusefiller", "no", "-bestpath",
+        "no", "-remove_noise", "no", "-remove_silence", "no", "-logfn", "/dev/null", nullptr);
     if (config)
         decoder->ps = ps_init(config);
     cmd_ln_free_r(config);
