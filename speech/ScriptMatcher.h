@@ -73,7 +73,7 @@ struct ScriptMatch {
 // cmu_us_slt_arctic_hts; flite awb, rms, slt, kal; copies 3 semitones up,
 // 4 and 5 down, tempo 0.8 and 1.2, white noise 20 dB down), each against its
 // own script and the 5 others.
-constexpr double kLeastGoodness = -6.0;
+constexpr double kLeastGoodness = 3.0;
 constexpr double kLeastWordGoodness = -35.0;
 // Slower than this (frames per phone of the said stretch) is not speech of
 // the script but the script stretched over other speech.
