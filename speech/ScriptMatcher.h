@@ -12,11 +12,13 @@
 // its own cepstral mean, so the judgment holds across voices).
 //
 // Method. The recording (one sentence or a part of one, silence trimmed by
-// the caller to about 0.15 s on either side) is decoded twice over the same
-// frames (10 ms each):
+// the caller to about 0.15 s on either side; pauses of 80 ms or more cut to
+// 40 ms, digital silence given one bit of noise) is decoded twice over the
+// same frames (10 ms each):
 //  1. against the script: a grammar of the script's words in order, which
 //     may start at any word and stop after any word (a partial attempt says
-//     a stretch of the script), with optional silence only before and after;
+//     a stretch of the script), with no silence between words (a silence
+//     model there takes over speech that the words fit badly);
 //  2. against a free loop of the 39 phones of US English and silence, which
 //     fits whatever is spoken about as well as the voice allows.
 // The model scores each frame relative to its best state in that frame, so
@@ -68,12 +70,25 @@ struct ScriptMatch {
     static bool WordMissed(const MatchedWord& word);
 };
 
-// Calibration: sentences of 8 to 10 words in 16 voices (espeak-ng en-us+f2,
-// en-gb+m1, en+klatt, en-us+m3, en-us+f4; festival kal_diphone and
-// cmu_us_slt_arctic_hts; flite awb, rms, slt, kal; copies 3 semitones up,
-// 4 and 5 down, tempo 0.8 and 1.2, white noise 20 dB down), each against its
-// own script and the 5 others.
+// Calibration: 6 sentences of 8 to 10 words in 7 voices (espeak-ng
+// en-us+f2, en-gb+m1, en+klatt; festival kal_diphone and
+// cmu_us_slt_arctic_hts; flite awb and rms), each against its own script and
+// the 5 others, the silence around the speech trimmed to 0.15 s. The right
+// script's goodness: median 18.6 (two of 42 lower than 3, where the search
+// lost the path after a pause); another script's, at a speaker's pace:
+// median -22.7, highest 1.2. kLeastGoodness is the lowest value that no other
+// script reached in calibration.
+// Validation on 10 voices kept out of it (flite kal at 8 kHz and slt;
+// espeak-ng en-us+f4 and en-us+m3; slt 3 semitones up; kal 5 and rms 4
+// semitones down; awb at tempo 0.8, en-gb+m1 at 1.2; flite slt under white
+// noise 20 dB down): the right script's goodness median 15.5, another
+// script's median -17.7, highest 2.1. Verdicts: the right sentence 55 of 60
+// said (5 under the threshold at 0.7 .. 2.0: slt shifted up, kal shifted
+// down, slt in noise), another sentence 300 of 300 not said, the first 60 %
+// of a sentence 45 of 60 a partial stretch, 14 not said, 1 whole.
 constexpr double kLeastGoodness = 3.0;
+// A said word below this is missing (said words of the right script in
+// calibration: lowest -29).
 constexpr double kLeastWordGoodness = -35.0;
 // Slower than this (frames per phone of the said stretch) is not speech of
 // the script but the script stretched over other speech.
