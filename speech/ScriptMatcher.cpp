@@ -33,8 +33,6 @@ constexpr double kLeastQuietDepthDb = 15.0;
 // The model's window is 25.625 ms; its filters reach 6,800 Hz.
 constexpr double kWindowSeconds = 0.025625;
 constexpr int kLowestRate = 16000;
-// Scores come shifted by 10 bits from the model's log base 1.0001 units.
-constexpr double kScoreUnit = 1.0;
 
 struct Segment {
     std::string word;
@@ -438,7 +436,7 @@ bool ScriptMatcher::Match(const int16_t* samples, std::size_t count, int sampleR
     double scriptTotal = 0.0;
     for (const Segment& s : scriptPath)
         scriptTotal += s.score;
-    result.goodness = (scriptTotal - freeTotal) / frames * kScoreUnit;
+    result.goodness = (scriptTotal - freeTotal) / frames;
 
     for (const std::string& word : words) {
         MatchedWord matched;
@@ -474,7 +472,7 @@ bool ScriptMatcher::Match(const int16_t* samples, std::size_t count, int sampleR
         for (int f = s.first; f <= s.last && f < static_cast<int>(freeScore.size()); ++f)
             free += freeScore[static_cast<std::size_t>(f)];
         const int length = s.last - s.first + 1;
-        word.goodness = (s.score - free) / length * kScoreUnit;
+        word.goodness = (s.score - free) / length;
         saidFrames += length;
         saidPhones += word.phones;
     }
