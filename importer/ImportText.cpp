@@ -85,6 +85,14 @@ std::string SentenceNotPlaced(int number, const std::string& sentence)
            " の終わりを音声の切れ目に合わせられませんでした: " + sentence;
 }
 
+std::string ScriptsNotSaid(const std::vector<std::string>& stems)
+{
+    std::string names;
+    for (const std::string& stem : stems)
+        names += (names.empty() ? "" : "、") + stem;
+    return "次のレッスンの音声は台本どおりに聞こえません。確かめてください: " + names;
+}
+
 std::string FirstWords(const std::string& sentence)
 {
     // Six words, or 24 characters of a text without spaces.

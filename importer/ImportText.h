@@ -26,6 +26,9 @@ std::string Cancelled();
 std::string ScriptsEmpty();
 // A sentence whose end lies in no pause near where the alignment put it.
 std::string SentenceNotPlaced(int number, const std::string& sentence);
+// One line naming the lessons (by stem) whose audio does not say their
+// script.
+std::string ScriptsNotSaid(const std::vector<std::string>& stems);
 // The first words of a sentence, quoted, with "…" when there are more.
 std::string FirstWords(const std::string& sentence);
 // Ends every refusal that comes before anything is written.

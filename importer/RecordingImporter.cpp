@@ -18,6 +18,7 @@
 #include "MediaDecoder.h"
 #include "Resampler.h"
 #include "SampleQuantizer.h"
+#include "ScriptMatcher.h"
 #include "SentenceBreaker.h"
 #include "SpectralFeatures.h"
 #include "StagingFolder.h"
@@ -512,6 +513,18 @@ void Import::Write(const std::vector<PlannedLesson>& lessons)
         std::min(SampleQuantizer::GainForPeak(peak), 32768.0 * std::pow(10.0, kMaxGainDb / 20.0));
     SampleQuantizer quantizer(gain);
     LessonWriter writer;
+    // The content check: each lesson of a transcript is heard against its
+    // script (ScriptMatcher) as it is written.
+    std::unique_ptr<ScriptMatcher> matcher;
+    if (!m_request.transcript.empty()) {
+        matcher = std::make_unique<ScriptMatcher>();
+        if (!matcher->Ready())
+            matcher.reset();
+    }
+    std::vector<int16_t> lessonSamples;
+    long long scriptWords = 0;
+    long long unsaidWords = 0;
+    std::vector<std::string> unsaid;
     std::vector<int16_t> values(kBlock);
     const int count = static_cast<int>(lessons.size());
     std::size_t current = 0; // the lesson being written
@@ -535,12 +548,27 @@ void Import::Write(const std::vector<PlannedLesson>& lessons)
                 quantizer.Convert(samples.data() + (at - position), values.data(), n);
                 if (!writer.Append(values.data(), n))
                     CannotWrite(writer.ErrorCode());
+                if (matcher)
+                    lessonSamples.insert(lessonSamples.end(), values.begin(),
+                                         values.begin() + static_cast<std::ptrdiff_t>(n));
                 at += static_cast<long long>(n);
             }
             if (lesson.end > blockEnd)
                 break;
             if (!writer.End(lesson.script, lesson.translation))
                 CannotWrite(writer.ErrorCode());
+            if (matcher && !ScriptWords(lesson.script).empty()) {
+                const auto words = static_cast<long long>(ScriptWords(lesson.script).size());
+                scriptWords += words;
+                ScriptMatch said;
+                if (matcher->Match(lessonSamples.data(), lessonSamples.size(), kLessonRate,
+                                   lesson.script, said) &&
+                    !(said.SaysScript() && said.CoveragePercent() >= kLeastSaidShare)) {
+                    unsaidWords += words;
+                    unsaid.push_back(stem);
+                }
+            }
+            lessonSamples.clear();
             open = false;
             m_result.lessons.push_back({stem, static_cast<double>(lesson.start) / kLessonRate,
                                         static_cast<double>(lesson.end) / kLessonRate,
@@ -553,6 +581,11 @@ void Import::Write(const std::vector<PlannedLesson>& lessons)
     if (again != m_decoded.samples || current != lessons.size())
         throw Stop{importtext::Quoted(m_request.audio) +
                    "が取り込みの途中で変わりました。もう一度取り込んでください。"};
+    if (static_cast<double>(unsaidWords) > kMaxUnplacedWords * static_cast<double>(scriptWords))
+        throw Stop{importtext::TranscriptDoesNotFit(m_scriptSource, unsaidWords, scriptWords),
+                   true};
+    if (!unsaid.empty())
+        m_result.notes.push_back(importtext::ScriptsNotSaid(unsaid));
     m_result.totalSeconds = static_cast<double>(totalLength) / kLessonRate;
 }
 

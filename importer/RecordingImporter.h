@@ -28,7 +28,11 @@
 //      sentences not found are listed otherwise; a subtitle sentence the
 //      aligner cannot place ends where its cues end, moved to the quietest
 //      30 ms within half a second;
-//   4. the recording is cut into lessons (LessonSplitter);
+//   4. the recording is cut into lessons (LessonSplitter); with a transcript,
+//      each lesson's audio is heard against its script as it is written
+//      (ScriptMatcher: the acoustic model of US English); lessons that do not
+//      say their script are listed, and when they hold more than a tenth of
+//      the words the import stops (`misfit`) and nothing is left;
 //   5. one gain puts the loudest lesson's peak at -1 dBFS, but never more
 //      than +20 dB, so a quiet recording's noise floor is not raised beyond
 //      that; the recording is read a second time and the lessons written as
@@ -93,6 +97,12 @@ constexpr int kLessonRate = 44100;
 // More than this share of a transcript's words not found in the recording
 // stops the import.
 constexpr double kMaxUnplacedWords = 0.10;
+
+// A lesson of a transcript whose audio says less than this share (percent)
+// of its script's sounds, or says another text, is listed; when those
+// lessons hold more than kMaxUnplacedWords of the words, the import stops
+// (`misfit`).
+constexpr double kLeastSaidShare = 50.0;
 
 // When more than one in this many sentence boundaries (and at least two)
 // fall in the middle of speech, the transcript is another text and stops the

@@ -340,6 +340,22 @@ TEST(RecordingImporter, ChecksThatTheTranscriptFitsTheRecording)
            "and the women ran the farms alone. My grandmother drove a tractor when she was only "
            "fourteen. She told me it was the proudest moment of her life. After the war she "
            "moved to the city to study nursing. The work was hard, and the pay was very low.";
+    // Another text laid out like the talk: as many sentences, of the same
+    // lengths, with the same breaks.
+    std::ofstream(folder / "layout.txt") << Joined({
+        "Hello there, friends.",
+        "Yesterday my sister bought a small red car in Paris.",
+        "She drives it slowly, and never at night.",
+        "Most drivers keep a spare wheel in the back.",
+        "In winter, the roads are covered with ice.",
+        "Some of us stay at home, and others go skiing in the hills.",
+        "Have you ever driven in snow?",
+        "We did, but only once in a rental car.",
+        "The old bridge crosses the river near the station.",
+        "You can walk from the market to the castle.",
+        "The walk takes twenty minutes.",
+        "Goodbye for now, and drive carefully on the roads!",
+    });
     std::vector<std::string> withOneMore = kSentences;
     withOneMore.insert(withOneMore.begin() + 6, "Please close the window.");
     std::ofstream(folder / "more.txt") << Joined(withOneMore);
@@ -354,6 +370,7 @@ TEST(RecordingImporter, ChecksThatTheTranscriptFitsTheRecording)
         {"a clip of 1 s", "clip.wav", "talk.txt"},
         {"the transcript twice", "talk.wav", "twice.txt"},
         {"another text", "talk.wav", "other.txt"},
+        {"another text of the same layout", "talk.wav", "layout.txt"},
     };
     for (const Case& c : misfits) {
         SCOPED_TRACE(c.name);
