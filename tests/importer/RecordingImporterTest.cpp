@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -397,6 +399,61 @@ TEST(RecordingImporter, ChecksThatTheTranscriptFitsTheRecording)
     for (const ImportedLesson& lesson : result.lessons)
         scripts += lesson.script + "\n";
     EXPECT_NE(scripts.find("Please close the window."), std::string::npos);
+    std::filesystem::remove_all(folder / "out");
+
+    // The right transcript of the talk under pink noise 17 dB below it, and
+    // with reverb: the check may miss a lesson there, but it does not refuse.
+    const auto rms = [](const spoken::Audio& audio) {
+        double power = 0.0;
+        for (const int16_t s : audio.samples)
+            power += static_cast<double>(s) * s;
+        return std::sqrt(power / static_cast<double>(audio.samples.size()));
+    };
+    const std::string rate = std::to_string(talk.audio.sampleRate);
+    ASSERT_TRUE(spoken::Run(
+        {"sox", "-n", "-r", rate, "-c", "1", "-b", "16", folder / "pink.wav", "synth",
+         std::to_string(static_cast<double>(talk.audio.samples.size()) / talk.audio.sampleRate),
+         "pinknoise"}));
+    const double gain =
+        rms(talk.audio) / rms(spoken::ReadWav(folder / "pink.wav")) * std::pow(10.0, -17.0 / 20.0);
+    ASSERT_TRUE(spoken::Run({"sox", "-m", "-v", "1", folder / "talk.wav", "-v",
+                             std::to_string(gain), folder / "pink.wav", folder / "noisy.wav"}));
+    ASSERT_TRUE(spoken::Run({"sox", folder / "talk.wav", folder / "reverb.wav", "reverb", "60"}));
+    for (const char* audio : {"noisy.wav", "reverb.wav"}) {
+        SCOPED_TRACE(audio);
+        Recorder heard;
+        const ImportResult fits =
+            ImportRecording({folder / audio, folder / "talk.txt", "", folder / "out"}, heard);
+        ASSERT_TRUE(fits.ok) << fits.error;
+        EXPECT_EQ(fits.lessons.size(), kSentences.size());
+        EXPECT_FALSE(fits.lessonsHeard.empty());
+        std::filesystem::remove_all(folder / "out");
+    }
+}
+
+// The lessons heard against their script come in an order whose every prefix
+// is spread over the whole recording, each lesson once.
+TEST(RecordingImporter, HearsLessonsSpreadOverTheRecording)
+{
+    for (const std::size_t count : {0u, 1u, 2u, 7u, 16u, 30u, 1000u, 1025u}) {
+        SCOPED_TRACE(count);
+        const std::vector<std::size_t> order = CheckOrder(count);
+        std::vector<std::size_t> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::size_t> each(count);
+        std::iota(each.begin(), each.end(), std::size_t{0});
+        ASSERT_EQ(sorted, each);
+        // The first k lessons heard leave no stretch of lessons unheard
+        // longer than a few times count / k.
+        for (std::size_t k = 2; k <= count; ++k) {
+            std::vector<std::size_t> prefix(order.begin(), order.begin() + k);
+            std::sort(prefix.begin(), prefix.end());
+            std::size_t gap = prefix.front() + count - prefix.back();
+            for (std::size_t i = 1; i < k; ++i)
+                gap = std::max(gap, prefix[i] - prefix[i - 1]);
+            ASSERT_LE(gap, 4 * count / k + 1) << "after " << k;
+        }
+    }
 }
 
 TEST(RecordingImporter, RefusesRecordingsWithoutSpeechAndRepairsWhatItCan)
