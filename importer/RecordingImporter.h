@@ -117,7 +117,7 @@ constexpr double kMaxUnplacedWords = 0.10;
 constexpr double kLeastSaidShare = 50.0;
 // The import stops (`misfit`) when the lessons not said hold more than this
 // share of the words heard. Another text leaves about all of them not said,
-// the right one about 8 % (the model misses some sentences in noise, reverb
+// the right one about 7 % (the model misses some sentences in noise, reverb
 // or a shifted voice).
 constexpr double kMostUnsaidShare = 0.5;
 // A round of hearing: lessons in CheckOrder until this many, or until their
