@@ -106,6 +106,12 @@ std::string ScriptsNotSaid(const std::vector<std::string>& stems,
            std::to_string(heard.size()) + " 個: " + Listed(heard) + "）";
 }
 
+std::string ScriptsNotHeard(const std::string& why)
+{
+    return "レッスンの音声を台本と聞き比べられませんでした（" + why +
+           "）。台本が録音と合っているか確かめてください。";
+}
+
 std::string ScriptsNotSaidByMost(const std::string& transcript, long long unsaid, long long words)
 {
     return Quoted(transcript) + "は録音と合いません: 聞き比べた " + std::to_string(words) +

@@ -31,6 +31,9 @@ std::string SentenceNotPlaced(int number, const std::string& sentence);
 // script, and those heard against their script out of `lessons`.
 std::string ScriptsNotSaid(const std::vector<std::string>& stems,
                            const std::vector<std::string>& heard, std::size_t lessons);
+// The lessons could not be heard against their script (the acoustic model
+// did not load: `why`).
+std::string ScriptsNotHeard(const std::string& why);
 // The refusal when most of the words heard are not said: another text.
 std::string ScriptsNotSaidByMost(const std::string& transcript, long long unsaid, long long words);
 // The first words of a sentence, quoted, with "…" when there are more.

@@ -582,8 +582,10 @@ void Import::Write(const std::vector<PlannedLesson>& lessons)
 void Import::HearScripts()
 {
     ScriptMatcher matcher;
-    if (!matcher.Ready())
+    if (!matcher.Ready()) {
+        m_result.notes.push_back(importtext::ScriptsNotHeard(matcher.Error()));
         return;
+    }
     const std::vector<ImportedLesson>& lessons = m_result.lessons;
     std::vector<std::size_t> order;
     for (const std::size_t index : CheckOrder(lessons.size()))
