@@ -85,6 +85,40 @@ std::string SentenceNotPlaced(int number, const std::string& sentence)
            " の終わりを音声の切れ目に合わせられませんでした: " + sentence;
 }
 
+namespace
+{
+
+std::string Listed(const std::vector<std::string>& stems)
+{
+    std::string names;
+    for (const std::string& stem : stems)
+        names += (names.empty() ? "" : "、") + stem;
+    return names;
+}
+
+} // namespace
+
+std::string ScriptsNotSaid(const std::vector<std::string>& stems,
+                           const std::vector<std::string>& heard, std::size_t lessons)
+{
+    return "次のレッスンの音声は台本どおりに聞こえません。確かめてください: " + Listed(stems) +
+           "（台本と聞き比べたのは " + std::to_string(lessons) + " 個のうち " +
+           std::to_string(heard.size()) + " 個: " + Listed(heard) + "）";
+}
+
+std::string ScriptsNotHeard(const std::string& why)
+{
+    return "レッスンの音声を台本と聞き比べられませんでした（" + why +
+           "）。台本が録音と合っているか確かめてください。";
+}
+
+std::string ScriptsNotSaidByMost(const std::string& transcript, long long unsaid, long long words)
+{
+    return Quoted(transcript) + "は録音と合いません: 聞き比べた " + std::to_string(words) +
+           " 語のうち " + std::to_string(unsaid) +
+           " 語が台本どおりに聞こえません（別の文章のようです）。" + NothingWritten();
+}
+
 std::string FirstWords(const std::string& sentence)
 {
     // Six words, or 24 characters of a text without spaces.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ std::string Cancelled();
 std::string ScriptsEmpty();
 // A sentence whose end lies in no pause near where the alignment put it.
 std::string SentenceNotPlaced(int number, const std::string& sentence);
+// One line naming the lessons (by stem) whose audio does not say their
+// script, and those heard against their script out of `lessons`.
+std::string ScriptsNotSaid(const std::vector<std::string>& stems,
+                           const std::vector<std::string>& heard, std::size_t lessons);
+// The lessons could not be heard against their script (the acoustic model
+// did not load: `why`).
+std::string ScriptsNotHeard(const std::string& why);
+// The refusal when most of the words heard are not said: another text.
+std::string ScriptsNotSaidByMost(const std::string& transcript, long long unsaid, long long words);
 // The first words of a sentence, quoted, with "…" when there are more.
 std::string FirstWords(const std::string& sentence);
 // Ends every refusal that comes before anything is written.

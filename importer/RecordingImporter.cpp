@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "AudioFileReader.h"
+#include "CanonicalWav.h"
 #include "ImportText.h"
 #include "LessonSplitter.h"
 #include "LessonWriter.h"
@@ -18,6 +19,7 @@
 #include "MediaDecoder.h"
 #include "Resampler.h"
 #include "SampleQuantizer.h"
+#include "ScriptMatcher.h"
 #include "SentenceBreaker.h"
 #include "SpectralFeatures.h"
 #include "StagingFolder.h"
@@ -145,6 +147,21 @@ struct Stop {
     bool misfit = false;
 };
 
+// The samples of a lesson the import has written (the canonical layout).
+bool ReadLessonSamples(const fs::path& file, std::vector<int16_t>& samples)
+{
+    samples.clear();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> wave(std::fopen(file.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!wave || std::fseek(wave.get(), canonical_wav::kHeaderSize, SEEK_SET) != 0)
+        return false;
+    unsigned char bytes[2 * 4096];
+    while (const std::size_t got = std::fread(bytes, 1, sizeof bytes, wave.get()))
+        for (std::size_t i = 0; i + 1 < got; i += 2)
+            samples.push_back(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    return std::ferror(wave.get()) == 0;
+}
+
 std::size_t WordCount(const std::string& sentence)
 {
     return static_cast<std::size_t>(std::count(sentence.begin(), sentence.end(), ' ')) + 1;
@@ -181,6 +198,8 @@ private:
     // where their cues say, moved to the quietest moment near there.
     void PlaceByCues(std::vector<SentencePlacement>& placements, long long total) const;
     void Write(const std::vector<PlannedLesson>& lessons);
+    // Hears a sample of the written lessons against their scripts.
+    void HearScripts();
     void Check(bool goOn)
     {
         if (!goOn)
@@ -575,14 +594,102 @@ void Import::Write(const std::vector<PlannedLesson>& lessons)
         }
         position = blockEnd;
     };
-    const long long again = Pass("書き出し", m_sentences.empty() ? 0.80 : 0.85, 1.0, false, take);
+    const bool hear = !m_request.transcript.empty();
+    const long long again =
+        Pass("書き出し", m_sentences.empty() ? 0.80 : 0.85, hear ? 0.95 : 1.0, false, take);
     if (again != m_decoded.samples || current != lessons.size())
         throw Stop{importtext::Quoted(m_request.audio) +
                    "が取り込みの途中で変わりました。もう一度取り込んでください。"};
+    if (hear)
+        HearScripts();
     m_result.totalSeconds = static_cast<double>(totalLength) / kLessonRate;
 }
 
+void Import::HearScripts()
+{
+    ScriptMatcher matcher;
+    if (!matcher.Ready()) {
+        m_result.notes.push_back(importtext::ScriptsNotHeard(matcher.Error()));
+        return;
+    }
+    const std::vector<ImportedLesson>& lessons = m_result.lessons;
+    std::vector<std::size_t> order;
+    for (const std::size_t index : CheckOrder(lessons.size()))
+        if (!ScriptWords(lessons[index].script).empty())
+            order.push_back(index);
+    m_stages.Begin("台本の照合", 0.95, 1.0);
+    long long heardWords = 0;
+    long long unsaidWords = 0;
+    std::vector<std::size_t> heard;
+    std::vector<std::size_t> notSaid;
+    std::vector<int16_t> samples;
+    std::size_t next = 0;
+    for (int round = 0; round < kCheckRounds && next < order.size(); ++round) {
+        double seconds = 0.0;
+        for (std::size_t inRound = 0;
+             next < order.size() && inRound < kCheckLessons && seconds < kCheckSeconds;
+             ++inRound, ++next) {
+            const ImportedLesson& lesson = lessons[order[next]];
+            seconds += lesson.endSeconds - lesson.startSeconds;
+            const fs::path file = fs::path(m_staging.Path()) / (lesson.stem + ".wav");
+            if (!ReadLessonSamples(file, samples))
+                CannotWrite(errno);
+            ScriptMatch said;
+            if (!matcher.Match(samples.data(), samples.size(), kLessonRate, lesson.script, said))
+                continue;
+            const auto words = static_cast<long long>(said.words.size());
+            heardWords += words;
+            heard.push_back(order[next]);
+            if (!(said.SaysScript() && said.CoveragePercent() >= kLeastSaidShare)) {
+                unsaidWords += words;
+                notSaid.push_back(order[next]);
+            }
+            Check(m_stages.Report(static_cast<double>(next + 1) /
+                                  static_cast<double>(std::min(order.size(), kCheckLessons))));
+        }
+        const double share =
+            heardWords > 0 ? static_cast<double>(unsaidWords) / static_cast<double>(heardWords)
+                           : 0.0;
+        if (share < kClearlySaidShare || share > kClearlyUnsaidShare)
+            break;
+    }
+    if (static_cast<double>(unsaidWords) > kMostUnsaidShare * static_cast<double>(heardWords))
+        throw Stop{importtext::ScriptsNotSaidByMost(m_scriptSource, unsaidWords, heardWords), true};
+    const auto stems = [&lessons](std::vector<std::size_t> indices) {
+        std::sort(indices.begin(), indices.end());
+        std::vector<std::string> names;
+        for (const std::size_t index : indices)
+            names.push_back(lessons[index].stem);
+        return names;
+    };
+    m_result.lessonsHeard = stems(heard);
+    m_result.lessonsNotSaid = stems(notSaid);
+    if (!notSaid.empty())
+        m_result.notes.push_back(importtext::ScriptsNotSaid(m_result.lessonsNotSaid,
+                                                            m_result.lessonsHeard, lessons.size()));
+}
+
 } // namespace
+
+std::vector<std::size_t> CheckOrder(std::size_t count)
+{
+    // Bit-reversed counting over the next power of two: each prefix holds
+    // evenly spaced indices; those past the end are left out.
+    int bits = 0;
+    while ((std::size_t{1} << bits) < count)
+        ++bits;
+    std::vector<std::size_t> order;
+    order.reserve(count);
+    for (std::size_t i = 0; i < (std::size_t{1} << bits); ++i) {
+        std::size_t reversed = 0;
+        for (int b = 0; b < bits; ++b)
+            if (i & (std::size_t{1} << b))
+                reversed |= std::size_t{1} << (bits - 1 - b);
+        if (reversed < count)
+            order.push_back(reversed);
+    }
+    return order;
+}
 
 std::string DefaultOutputFolder(const std::string& audioPath)
 {

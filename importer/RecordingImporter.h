@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,20 @@
 //      that; the recording is read a second time and the lessons written as
 //      16-bit PCM with TPDF dither, 001.wav, 002.wav, ..., each with its
 //      .ScrTrn;
-//   6. the folder, filled under a temporary name beside the destination, is
+//   6. with a transcript, written lessons are heard against their scripts
+//      (ScriptMatcher: the acoustic model of US English). Hearing costs about
+//      0.07 CPU-s per second of speech, so a sample is heard, not every
+//      lesson: lessons evenly spread over the recording (CheckOrder), up to
+//      kCheckLessons lessons or kCheckSeconds of speech a round. A round
+//      whose lessons not said hold between kClearlySaidShare and
+//      kClearlyUnsaidShare of the heard words is widened by another round,
+//      up to kCheckRounds rounds. The transcript is another text, and the
+//      import stops (`misfit`) with nothing left, only when the lessons not
+//      said hold more than kMostUnsaidShare (a majority) of the heard words:
+//      a right transcript in a noisy or reverberant voice has some lessons
+//      the model misses, which are listed in the notes with the lessons
+//      heard;
+//   7. the folder, filled under a temporary name beside the destination, is
 //      renamed into place. A failure or a cancel leaves nothing behind, an
 //      existing folder is never overwritten, and a temporary folder left by
 //      a killed import is removed by the next import into the same place.
@@ -81,6 +95,10 @@ struct ImportResult {
     std::vector<std::string> notes;
     // The sentences (1-based) the aligner could not find in the recording.
     std::vector<int> sentencesNotFound;
+    // With a transcript: the lessons (stems) heard against their script, and
+    // those of them whose audio does not say it.
+    std::vector<std::string> lessonsHeard;
+    std::vector<std::string> lessonsNotSaid;
     // Where a script and translation taken from subtitles came from (a
     // file, or "VIDEO #N"); empty otherwise.
     std::string scriptSource;
@@ -93,6 +111,29 @@ constexpr int kLessonRate = 44100;
 // More than this share of a transcript's words not found in the recording
 // stops the import.
 constexpr double kMaxUnplacedWords = 0.10;
+
+// A lesson of a transcript whose audio says less than this share (percent)
+// of its script's sounds, or says another text, is not said.
+constexpr double kLeastSaidShare = 50.0;
+// The import stops (`misfit`) when the lessons not said hold more than this
+// share of the words heard. Another text leaves about all of them not said,
+// the right one about 7 % (the model misses some sentences in noise, reverb
+// or a shifted voice).
+constexpr double kMostUnsaidShare = 0.5;
+// A round of hearing: lessons in CheckOrder until this many, or until their
+// speech reaches kCheckSeconds.
+constexpr std::size_t kCheckLessons = 16;
+constexpr double kCheckSeconds = 40.0;
+// A share of words not said between these two leaves the round undecided,
+// and another round is heard, up to kCheckRounds.
+constexpr double kClearlySaidShare = 0.25;
+constexpr double kClearlyUnsaidShare = 0.75;
+constexpr int kCheckRounds = 4;
+
+// The order in which `count` lessons are heard: every prefix of it is spread
+// evenly over the recording (the first, the middle, the quarters, the
+// eighths, ...); each index once.
+std::vector<std::size_t> CheckOrder(std::size_t count);
 
 // When more than one in this many sentence boundaries (and at least two)
 // fall in the middle of speech, the transcript is another text and stops the

@@ -6,7 +6,10 @@
 
 #include "LevelEnvelope.h"
 #include "PitchTracker.h"
+#include "ScriptMatcher.h"
 #include "SpeechCoverage.h"
+
+#include <mutex>
 
 namespace
 {
@@ -281,6 +284,21 @@ std::vector<std::string> Missing(const VoiceAnalysis& model, const CoverageResul
     return missing;
 }
 
+// What the attempt says of the script (ScriptMatcher.h). False when it cannot
+// be judged so (no model installed, a rate under 16 kHz): the comparison of
+// the two recordings decides then. One matcher serves every comparison of
+// the process; its model is loaded the first time.
+bool MatchScript(const VoiceAnalysis& attempt, const std::string& script, ScriptMatch& said)
+{
+    if (script.empty() || attempt.speechSamples.empty() || ScriptWords(script).empty())
+        return false;
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    static ScriptMatcher matcher;
+    return matcher.Match(attempt.speechSamples.data(), attempt.speechSamples.size(),
+                         attempt.sampleRate, script, said);
+}
+
 std::string JoinedWords(const std::vector<std::string>& words)
 {
     std::string text;
@@ -440,6 +458,10 @@ VoiceAnalysis ShadowComparison::Analyse(const int16_t* samples, std::size_t coun
         }
     }
     features.Finish();
+    const long long keptFrom = std::max(0LL, voice.speechStart);
+    const long long keptTo = std::min(voice.speechEnd, static_cast<long long>(count));
+    if (keptTo > keptFrom)
+        voice.speechSamples.assign(samples + keptFrom, samples + keptTo);
     std::vector<bool> voiced(features.Features().Frames(), false);
     for (std::size_t k = 0; k < voiced.size(); ++k) {
         const double t =
@@ -467,14 +489,25 @@ ShadowScores ShadowComparison::Compare(const VoiceAnalysis& model, const VoiceAn
 
     const CoverageResult coverage = MatchCoverage(model.features, attempt.features);
     scores.matchRatio = coverage.ratio;
-    if (coverage.IsAnotherSentence()) {
+    // With a script, its words decide what was said; without one (or without
+    // the acoustic model), the two recordings' match does.
+    ScriptMatch said;
+    const bool byScript = MatchScript(attempt, script, said);
+    if (byScript ? !said.SaysScript() : coverage.IsAnotherSentence()) {
         scores.verdict = ShadowVerdict::Other;
         scores.coverage = 0.0;
         scores.message = kAnotherSentence;
         return scores;
     }
-    scores.coverage = coverage.CoveragePercent();
-    scores.missing = Missing(model, coverage, script);
+    if (byScript) {
+        scores.coverage = said.CoveragePercent();
+        for (const MatchedWord& word : said.words)
+            if (ScriptMatch::WordMissed(word))
+                scores.missing.push_back(word.text);
+    } else {
+        scores.coverage = coverage.CoveragePercent();
+        scores.missing = Missing(model, coverage, script);
+    }
     scores.verdict =
         *scores.coverage < kPartialCoverage ? ShadowVerdict::Partial : ShadowVerdict::Sentence;
     if (scores.verdict == ShadowVerdict::Partial)
@@ -498,7 +531,7 @@ ShadowScores ShadowComparison::Compare(const VoiceAnalysis& model, const VoiceAn
     const double speed = attempt.SpeechSeconds() / coveredSeconds;
     // A match that needs the attempt to speak the stretch at a pace no
     // shadower keeps is a chance one: another sentence sharing a word or two.
-    if (speed > kSlowestSpeed || speed < kFastestSpeed) {
+    if (!byScript && (speed > kSlowestSpeed || speed < kFastestSpeed)) {
         ShadowScores other;
         other.ownPitchOnModel = std::move(scores.ownPitchOnModel);
         other.verdict = ShadowVerdict::Other;
@@ -571,7 +604,8 @@ ShadowScores ShadowComparison::Compare(const VoiceAnalysis& model, const VoiceAn
         return scores;
     }
     const double match =
-        Clamp01((kNoMatchRatio - coverage.ratio) / (kNoMatchRatio - kFullMatchRatio));
+        byScript ? 1.0
+                 : Clamp01((kNoMatchRatio - coverage.ratio) / (kNoMatchRatio - kFullMatchRatio));
     scores.overall = (*scores.intonation + *scores.rhythm) / 2.0 * *scores.coverage / 100.0 * match;
     return scores;
 }

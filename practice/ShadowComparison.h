@@ -26,16 +26,24 @@
 //  4. The speech's short-time features (SpectralFeatures, every 10 ms) give
 //     the features of SpeechCoverage.h, normalised per speaker.
 // Then Compare:
-//  - What was said (SpeechCoverage.h): the stretch of the model's speech the
-//    attempt matches, its coverage (0 .. 100 % of the model's speech frames)
-//    and the match ratio q. Verdict: no_voice (step 2 failed for the
-//    attempt), other (q > 0.90, or the attempt would have to say the
+//  - What was said, with a script (the lesson's text): the attempt's speech
+//    is checked against the script's words with the acoustic model
+//    (ScriptMatcher.h, in speech/), whatever the voices. Verdict: other when
+//    it does not say (a stretch of) the script; else partial when the words
+//    said cover less than 75 % of the script's phones, else sentence.
+//    Missing: the script's words it does not say. The overall score takes no
+//    match factor then (the check has decided). Without the acoustic model
+//    installed, the comparison below decides as without a script.
+//  - What was said, without a script (SpeechCoverage.h): the stretch of the
+//    model's speech the attempt matches, its coverage (0 .. 100 % of the
+//    model's speech frames) and the match ratio q. Verdict: no_voice (step
+//    2 failed for the attempt), other (q > 0.90, or the attempt would have to say the
 //    covered stretch more than 1.7 times slower or 0.55 times faster than
 //    the model: a chance match of a shared word), partial (coverage below
 //    75 %) or sentence.
-//    Missing: with a script, the words whose estimated middle lies outside
-//    the covered stretch (SpreadScript); without one, the uncovered parts as
-//    times of the model recording.
+//    Missing: the uncovered parts as times of the model recording (with a
+//    script but no acoustic model: the words whose estimated middle lies
+//    outside the covered stretch, SpreadScript).
 //  - Another sentence and no voice get no figures at all; the rest compare
 //    the attempt with the covered stretch of the model only.
 //  - speed ratio = attempt speech length / covered model speech length (both
@@ -158,6 +166,9 @@ struct VoiceAnalysis {
     double voicedTo = 0.0;
     // The features of SpeechCoverage.h over the speech.
     FeatureSequence features;
+    // The samples of the speech that lie inside the recording (for the
+    // check against a script).
+    std::vector<int16_t> speechSamples;
 
     bool HasSpeech() const { return hasVoice && speechEnd > speechStart; }
     double SpeechSeconds() const;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -340,6 +342,22 @@ TEST(RecordingImporter, ChecksThatTheTranscriptFitsTheRecording)
            "and the women ran the farms alone. My grandmother drove a tractor when she was only "
            "fourteen. She told me it was the proudest moment of her life. After the war she "
            "moved to the city to study nursing. The work was hard, and the pay was very low.";
+    // Another text laid out like the talk: as many sentences, of the same
+    // lengths, with the same breaks.
+    std::ofstream(folder / "layout.txt") << Joined({
+        "Hello there, friends.",
+        "Yesterday my sister bought a small red car in Paris.",
+        "She drives it slowly, and never at night.",
+        "Most drivers keep a spare wheel in the back.",
+        "In winter, the roads are covered with ice.",
+        "Some of us stay at home, and others go skiing in the hills.",
+        "Have you ever driven in snow?",
+        "We did, but only once in a rental car.",
+        "The old bridge crosses the river near the station.",
+        "You can walk from the market to the castle.",
+        "The walk takes twenty minutes.",
+        "Goodbye for now, and drive carefully on the roads!",
+    });
     std::vector<std::string> withOneMore = kSentences;
     withOneMore.insert(withOneMore.begin() + 6, "Please close the window.");
     std::ofstream(folder / "more.txt") << Joined(withOneMore);
@@ -354,6 +372,7 @@ TEST(RecordingImporter, ChecksThatTheTranscriptFitsTheRecording)
         {"a clip of 1 s", "clip.wav", "talk.txt"},
         {"the transcript twice", "talk.wav", "twice.txt"},
         {"another text", "talk.wav", "other.txt"},
+        {"another text of the same layout", "talk.wav", "layout.txt"},
     };
     for (const Case& c : misfits) {
         SCOPED_TRACE(c.name);
@@ -380,6 +399,61 @@ TEST(RecordingImporter, ChecksThatTheTranscriptFitsTheRecording)
     for (const ImportedLesson& lesson : result.lessons)
         scripts += lesson.script + "\n";
     EXPECT_NE(scripts.find("Please close the window."), std::string::npos);
+    std::filesystem::remove_all(folder / "out");
+
+    // The right transcript of the talk under pink noise 17 dB below it, and
+    // with reverb: the check may miss a lesson there, but it does not refuse.
+    const auto rms = [](const spoken::Audio& audio) {
+        double power = 0.0;
+        for (const int16_t s : audio.samples)
+            power += static_cast<double>(s) * s;
+        return std::sqrt(power / static_cast<double>(audio.samples.size()));
+    };
+    const std::string rate = std::to_string(talk.audio.sampleRate);
+    ASSERT_TRUE(spoken::Run(
+        {"sox", "-n", "-r", rate, "-c", "1", "-b", "16", folder / "pink.wav", "synth",
+         std::to_string(static_cast<double>(talk.audio.samples.size()) / talk.audio.sampleRate),
+         "pinknoise"}));
+    const double gain =
+        rms(talk.audio) / rms(spoken::ReadWav(folder / "pink.wav")) * std::pow(10.0, -17.0 / 20.0);
+    ASSERT_TRUE(spoken::Run({"sox", "-m", "-v", "1", folder / "talk.wav", "-v",
+                             std::to_string(gain), folder / "pink.wav", folder / "noisy.wav"}));
+    ASSERT_TRUE(spoken::Run({"sox", folder / "talk.wav", folder / "reverb.wav", "reverb", "60"}));
+    for (const char* audio : {"noisy.wav", "reverb.wav"}) {
+        SCOPED_TRACE(audio);
+        Recorder heard;
+        const ImportResult fits =
+            ImportRecording({folder / audio, folder / "talk.txt", "", folder / "out"}, heard);
+        ASSERT_TRUE(fits.ok) << fits.error;
+        EXPECT_EQ(fits.lessons.size(), kSentences.size());
+        EXPECT_FALSE(fits.lessonsHeard.empty());
+        std::filesystem::remove_all(folder / "out");
+    }
+}
+
+// The lessons heard against their script come in an order whose every prefix
+// is spread over the whole recording, each lesson once.
+TEST(RecordingImporter, HearsLessonsSpreadOverTheRecording)
+{
+    for (const std::size_t count : {0u, 1u, 2u, 7u, 16u, 30u, 1000u, 1025u}) {
+        SCOPED_TRACE(count);
+        const std::vector<std::size_t> order = CheckOrder(count);
+        std::vector<std::size_t> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::size_t> each(count);
+        std::iota(each.begin(), each.end(), std::size_t{0});
+        ASSERT_EQ(sorted, each);
+        // The first k lessons heard leave no stretch of lessons unheard
+        // longer than a few times count / k.
+        for (std::size_t k = 2; k <= count; ++k) {
+            std::vector<std::size_t> prefix(order.begin(), order.begin() + k);
+            std::sort(prefix.begin(), prefix.end());
+            std::size_t gap = prefix.front() + count - prefix.back();
+            for (std::size_t i = 1; i < k; ++i)
+                gap = std::max(gap, prefix[i] - prefix[i - 1]);
+            ASSERT_LE(gap, 4 * count / k + 1) << "after " << k;
+        }
+    }
 }
 
 TEST(RecordingImporter, RefusesRecordingsWithoutSpeechAndRepairsWhatItCan)

@@ -320,6 +320,36 @@ TEST_F(ShadowComparisonTest, TheRightSentenceInAnotherVoiceScoresAboveAnotherSen
     }
 }
 
+// With the lesson's script, the script's words decide: the right sentence in
+// another voice is the sentence, another sentence in that voice is other.
+TEST_F(ShadowComparisonTest, WithTheScriptAnotherSentenceInAnyVoiceIsOther)
+{
+    struct Case {
+        const char* voice;
+        std::vector<std::string> effects;
+    };
+    const std::vector<Case> cases = {
+        {"en-gb+m1", {}}, {"en-us+f4", {"pitch", "-300"}}, {"en-us+m3", {"tempo", "1.2"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.voice);
+        const spoken::Audio right = Sentence(kModelText, c.effects, c.voice);
+        const spoken::Audio other = Sentence(kOtherText, c.effects, c.voice);
+        const auto compare = [&](const spoken::Audio& attempt) {
+            return ShadowComparison::Compare(
+                modelVoice,
+                comparison.Analyse(attempt.samples.data(), attempt.samples.size(), kRate),
+                kModelText);
+        };
+        const ShadowScores rightScores = compare(right);
+        const ShadowScores otherScores = compare(other);
+        EXPECT_EQ(rightScores.verdict, ShadowVerdict::Sentence) << rightScores.message;
+        EXPECT_TRUE(rightScores.missing.empty());
+        EXPECT_TRUE(rightScores.overall);
+        EXPECT_EQ(otherScores.verdict, ShadowVerdict::Other);
+        EXPECT_FALSE(otherScores.overall);
+    }
+}
+
 TEST_F(ShadowComparisonTest, SilenceGivesNoScoresAndOneMessage)
 {
     struct Case {
