@@ -89,8 +89,8 @@ void MyFrame::SetStatusSegment(StatusSegments::Slot slot, const wxString& text)
 void MyFrame::SaveSettings()
 {
     WriteSessionSettings();
-    if (!m_settings->Flush())
-        wxLogMessage("%s", m_settings->TakeProblem());
+    if (const Outcome<void> saved = m_settings->Flush(); !saved)
+        wxLogMessage("%s", U8(saved.Problem()));
 }
 
 bool MyFrame::RefuseWithoutRecording()

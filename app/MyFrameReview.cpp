@@ -123,8 +123,8 @@ void MyFrame::TodaysReviewRead(const TodaysReview& review, bool walk)
     const wxString dropped = U8(DroppedLessonsText(review.dropped));
     if (dropped != m_settings->ReadString(SettingsFile::kReviewDroppedKey, wxString())) {
         m_settings->WriteString(SettingsFile::kReviewDroppedKey, dropped);
-        if (!m_settings->Flush())
-            wxLogMessage("%s", m_settings->TakeProblem());
+        if (const Outcome<void> saved = m_settings->Flush(); !saved)
+            wxLogMessage("%s", U8(saved.Problem()));
     }
     const int count = static_cast<int>(review.due.size());
     SetStatusSegment(StatusSegments::Review,
@@ -205,8 +205,8 @@ void MyFrame::OnDropReview(wxCommandEvent&)
         m_settings->ReadString(SettingsFile::kReviewDroppedKey, wxString()).utf8_string());
     dropped.insert({lesson->folder, lesson->lesson});
     m_settings->WriteString(SettingsFile::kReviewDroppedKey, U8(DroppedLessonsText(dropped)));
-    if (!m_settings->Flush())
-        wxLogMessage("%s", m_settings->TakeProblem());
+    if (const Outcome<void> saved = m_settings->Flush(); !saved)
+        wxLogMessage("%s", U8(saved.Problem()));
     wxLogMessage(U8("%s を復習から外しました。記録は残っています。"), LessonPath(*lesson));
     ReadReviewQueue(false);
     if (RefuseWhileLoading())

@@ -280,15 +280,14 @@ void SettingsFile::Write(const wxString& key, const wxString& value)
     m_changed.insert(full);
 }
 
-bool SettingsFile::Flush()
+Outcome<void> SettingsFile::Flush()
 {
     wxLogNull quiet;
     const wxFileName file(m_path);
     if (!wxFileName::DirExists(file.GetPath()) &&
         !wxFileName::Mkdir(file.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) {
-        m_problem = wxString::FromUTF8("設定を保存できません: フォルダ ") + file.GetPath() +
-                    wxString::FromUTF8(" を作れません。");
-        return false;
+        return Outcome<void>::Failed("設定を保存できません: フォルダ " +
+                                     file.GetPath().utf8_string() + " を作れません。");
     }
     // One instance at a time reads the file again and writes it.
     const FolderLock lock(file.GetPath());
@@ -301,12 +300,11 @@ bool SettingsFile::Flush()
     for (const wxString& key : m_changed)
         merged[key] = m_values[key];
     if (!WriteWholeFile(m_path, SettingsText(merged))) {
-        m_problem = wxString::FromUTF8("設定を保存できません: ") + m_path;
-        return false;
+        return Outcome<void>::Failed("設定を保存できません: " + m_path.utf8_string());
     }
     m_values = std::move(merged);
     m_changed.clear();
-    return true;
+    return {};
 }
 
 wxString SettingsFile::TakeProblem()

@@ -5,6 +5,8 @@
 
 #include <wx/string.h>
 
+#include "Outcome.h"
+
 // The program's settings, kept between runs in one file,
 // $XDG_CONFIG_HOME/quillaby/settings.ini (~/.config/quillaby/settings.ini):
 // lines of [Group] and Key=value. Keys are paths such as "/Playback/Speed".
@@ -12,7 +14,7 @@
 // characters are escaped (\\ \" \n \r \t \xHH) and a value with a space at
 // either end is quoted. A file that cannot be read or is not a settings file
 // is moved aside (to the same name + ".corrupt") and the defaults are used;
-// Problem() then says what happened, once, for the log.
+// TakeProblem() then says what happened, once, for the log.
 //
 // Several instances share the file: Flush reads it again and writes back
 // only the values this instance changed, over what the others saved.
@@ -42,12 +44,12 @@ public:
     void WriteString(const wxString& key, const wxString& value);
 
     // Writes the values changed since the last Flush into the file as it is
-    // now (atomically, through a temporary file). False, with Problem() set,
-    // when it cannot be written.
-    bool Flush();
+    // now (atomically, through a temporary file); the problem, when it cannot
+    // be written, is one line for the log.
+    Outcome<void> Flush();
 
     const wxString& Path() const { return m_path; }
-    // What went wrong with the file since the last call, or empty; clears it.
+    // What went wrong reading the file, or empty; clears it.
     wxString TakeProblem();
 
 private:

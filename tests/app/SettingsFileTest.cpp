@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -53,7 +54,8 @@ TEST(SettingsFile, EveryValueReadsBackAsItWasWritten)
             settings.WriteString(wxString::Format("/Test/Value%zu", i), U8(values[i]));
         settings.WriteLong("/Lessons/Order", -3);
         settings.WriteString("/TopLevel", U8("top"));
-        ASSERT_TRUE(settings.Flush()) << settings.TakeProblem();
+        const Outcome<void> saved = settings.Flush();
+        ASSERT_TRUE(saved) << saved.Problem();
     }
     // Read back twice: as written, and as written again by a reader.
     for (int round = 0; round < 2; ++round) {
@@ -148,6 +150,46 @@ TEST(SettingsFile, TwoInstancesKeepEachOthersChangesInEitherClosingOrder)
         EXPECT_EQ(after.ReadLong("/Lessons/Order", -1), 1);
         EXPECT_EQ(after.ReadLong("/Lessons/Mode", -1), 1);
         EXPECT_EQ(after.ReadString("/Lessons/Folder", ""), "/new");
+    }
+}
+
+TEST(SettingsFile, AWriteThatFailsNamesThePlaceAndKeepsTheChangeForTheNext)
+{
+    const struct Case {
+        const char* name;
+        const char* settings; // under the temporary folder
+        const char* blocker;  // made after the settings are read
+        bool blockerIsFolder;
+        const char* problemTail; // after the temporary folder's path
+    } cases[] = {
+        {"folder under a file", "blocker/quillaby/settings.ini", "blocker", false,
+         "/blocker/quillaby を作れません。"},
+        {"file that is a folder", "settings.ini", "settings.ini", true, "/settings.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        const std::string path = folder / c.settings;
+        SettingsFile settings(path);
+        settings.TakeProblem();
+        settings.WriteLong("/Lessons/Order", 7);
+        const std::string blocker = folder / c.blocker;
+        if (c.blockerIsFolder)
+            std::filesystem::create_directory(blocker);
+        else
+            std::ofstream(blocker) << "not a folder";
+
+        const Outcome<void> failed = settings.Flush();
+        ASSERT_FALSE(failed);
+        const std::string prefix =
+            c.blockerIsFolder ? "設定を保存できません: " : "設定を保存できません: フォルダ ";
+        EXPECT_EQ(failed.Problem(), prefix + folder.Path().string() + c.problemTail);
+        EXPECT_EQ(settings.TakeProblem(), "");
+
+        std::filesystem::remove(blocker);
+        const Outcome<void> saved = settings.Flush();
+        ASSERT_TRUE(saved) << saved.Problem();
+        EXPECT_EQ(SettingsFile(path).ReadLong("/Lessons/Order", 0), 7);
     }
 }
 
