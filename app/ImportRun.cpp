@@ -44,15 +44,19 @@ bool ImportRun::Start(const ImportRequest& request, wxEvtHandler* target,
 {
     return m_job.Start(*target, [request, onProgress = std::move(onProgress),
                                  onDone = std::move(onDone)](const BackgroundJob::Link& link) {
-        ImportResult result;
-        try {
-            PostingObserver observer(link, onProgress);
-            result = ImportRecording(request, observer);
-        } catch (const std::exception& e) {
-            // Nothing may escape the thread; the import has removed its folder.
-            result = ImportResult();
-            result.error = std::string("取り込みに失敗しました（") + e.what() + "）。";
-        }
+        const Outcome<ImportResult> result = [&]() -> Outcome<ImportResult> {
+            try {
+                PostingObserver observer(link, onProgress);
+                ImportResult imported = ImportRecording(request, observer);
+                if (!imported.ok)
+                    return Outcome<ImportResult>::Failed(std::move(imported.error));
+                return imported;
+            } catch (const std::exception& e) {
+                // Nothing may escape the thread; the import has removed its folder.
+                return Outcome<ImportResult>::Failed(std::string("取り込みに失敗しました（") +
+                                                     e.what() + "）。");
+            }
+        }();
         link.Post([onDone, result] { onDone(result); });
     });
 }

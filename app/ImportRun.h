@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BackgroundJob.h"
+#include "Outcome.h"
 #include "RecordingImporter.h"
 
 class wxEvtHandler;
@@ -18,7 +19,8 @@ class ImportRun
 {
 public:
     using ProgressHandler = std::function<void(const std::string& stage, double fraction)>;
-    using DoneHandler = std::function<void(const ImportResult& result)>;
+    // The imported lessons, or why there are none (a cancel says so too).
+    using DoneHandler = std::function<void(const Outcome<ImportResult>& result)>;
 
     ImportRun() = default;
     ~ImportRun();

@@ -18,6 +18,7 @@
 #include "GradingSession.h"
 #include "HistoryRecorder.h"
 #include "LessonListing.h"
+#include "Outcome.h"
 #include "PhraseNavigator.h"
 #include "PlaybackChoices.h"
 #include "PlaybackSession.h"
@@ -376,7 +377,7 @@ private:
     void StartImport(const ImportRequest& request);
     bool IsImportRunning() const;
     void OnImportProgress(const std::string& stage, double fraction);
-    void OnImportDone(const ImportResult& result);
+    void OnImportDone(const Outcome<ImportResult>& result);
     // True once the frame has been closed and waits to be deleted.
     bool IsClosing();
     // The lines a load adds: after a refused file that the importer can

@@ -158,7 +158,7 @@ void MyFrame::StartImport(const ImportRequest& request)
     m_importRun->Start(
         request, this,
         [this](const std::string& stage, double fraction) { OnImportProgress(stage, fraction); },
-        [this](const ImportResult& result) { OnImportDone(result); });
+        [this](const Outcome<ImportResult>& result) { OnImportDone(result); });
 }
 
 bool MyFrame::IsClosing()
@@ -180,7 +180,7 @@ void MyFrame::OnImportProgress(const std::string& stage, double fraction)
         m_importRun->Cancel();
 }
 
-void MyFrame::OnImportDone(const ImportResult& result)
+void MyFrame::OnImportDone(const Outcome<ImportResult>& result)
 {
     if (IsClosing())
         return;
@@ -191,14 +191,14 @@ void MyFrame::OnImportDone(const ImportResult& result)
     }
     ProgressDialogs::Close(m_importProgress);
     m_importRun->Stop();
-    if (!result.ok) {
-        wxLogMessage("%s", U8(result.error));
+    if (!result) {
+        wxLogMessage("%s", U8(result.Problem()));
         return;
     }
-    for (const std::string& note : result.notes)
+    for (const std::string& note : result->notes)
         wxLogMessage("%s", U8(note));
-    wxLogMessage("%s", U8(ImportSummary(result)));
-    OpenLessonFolder(wxString(result.folder.c_str(), *wxConvFileName));
+    wxLogMessage("%s", U8(ImportSummary(*result)));
+    OpenLessonFolder(wxString(result->folder.c_str(), *wxConvFileName));
 }
 
 void MyFrame::LogImportHintForRefusedFile(OpenResult openResult)

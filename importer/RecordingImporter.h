@@ -84,7 +84,7 @@ struct ImportedLesson {
 struct ImportResult {
     bool ok = false;
     bool cancelled = false;
-    std::string error; // why it failed (not set for a cancel)
+    std::string error; // why it failed, or that it was cancelled
     // The transcript does not fit the recording (too many words not found).
     bool misfit = false;
     std::string folder;
