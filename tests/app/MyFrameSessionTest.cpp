@@ -138,6 +138,25 @@ TEST_F(MyFrameSession, AStartWithoutAFolderComesBackToTheLastFolderAndLesson)
     EXPECT_EQ(frame.GetRect(), left);
 }
 
+// The lesson reached is in the settings file while the program runs: a
+// program that is killed rather than closed comes back to it too.
+TEST_F(MyFrameSession, ALessonChangeReachesTheSettingsFileWithoutAClose)
+{
+    const LessonFiles files;
+    AddLessons(files);
+    MyFrame& frame = StartWithFolder(files.Folder());
+    wxCommandEvent none;
+    frame.OnNextLesson(none);
+    frame.OnNextLesson(none);
+    PumpEvents(20);
+    EXPECT_EQ(SettingsFile(SettingsFile::DefaultPath()).ReadString("/Lessons/Lesson", ""), "a3");
+
+    // A close before the queued write still leaves the last lesson.
+    frame.OnPrevLesson(none);
+    Quit();
+    EXPECT_EQ(SettingsFile(SettingsFile::DefaultPath()).ReadString("/Lessons/Lesson", ""), "a2");
+}
+
 TEST_F(MyFrameSession, AFolderGivenAtStartIsKeptAndNothingElseIsOpened)
 {
     const LessonFiles first;
