@@ -350,6 +350,11 @@ private:
     // Writes the session (folder, lesson, the two choices) and the settings
     // file; a failure is logged once.
     void SaveSettings();
+    // The same once the events in hand are handled: the file's write (and
+    // its wait for the disk) comes after the paint of what changed. Several
+    // calls before then write once; a SaveSettings meanwhile takes their place.
+    void SaveSettingsSoon();
+    bool m_settingsSaveQueued = false;
     PhraseNavigator m_phrases;
     PlaybackChoices m_playChoices;
     StatusSegments m_statusSegments;

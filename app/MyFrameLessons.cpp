@@ -187,7 +187,8 @@ bool MyFrame::SelectLesson(int index)
     m_decttext->Clear();
     LoadCurrentLesson();
     GradingLessonChanged();
-    SaveSettings();
+    // Written after the new lesson is on the screen.
+    SaveSettingsSoon();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "MyFrame.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -88,9 +89,20 @@ void MyFrame::SetStatusSegment(StatusSegments::Slot slot, const wxString& text)
 
 void MyFrame::SaveSettings()
 {
+    m_settingsSaveQueued = false;
     WriteSessionSettings();
     if (const Outcome<void> saved = m_settings->Flush(); !saved)
         wxLogMessage("%s", U8(saved.Problem()));
+}
+
+void MyFrame::SaveSettingsSoon()
+{
+    if (std::exchange(m_settingsSaveQueued, true))
+        return;
+    CallAfter([this] {
+        if (m_settingsSaveQueued)
+            SaveSettings();
+    });
 }
 
 bool MyFrame::RefuseWithoutRecording()

@@ -83,14 +83,19 @@ protected:
             files.AddUtf8Lesson(stem, wxString("script of ") + stem, U8("訳"));
     }
 
-    // Opens the lessons, moves on to the third one and quits.
-    void LeaveAtLessonThree(const LessonFiles& files)
+    // Opens the lessons and moves on to the third one.
+    MyFrame& OpenAtLessonThree(const LessonFiles& files)
     {
         MyFrame& frame = StartWithFolder(files.Folder());
         wxCommandEvent none;
         frame.OnNextLesson(none);
         frame.OnNextLesson(none);
-        ASSERT_EQ(frame.m_waveNameCtrl->GetValue(), "a3.wav");
+        return frame;
+    }
+    // The same, then quits.
+    void LeaveAtLessonThree(const LessonFiles& files)
+    {
+        ASSERT_EQ(OpenAtLessonThree(files).m_waveNameCtrl->GetValue(), "a3.wav");
         Quit();
     }
 
@@ -111,10 +116,7 @@ TEST_F(MyFrameSession, AStartWithoutAFolderComesBackToTheLastFolderAndLesson)
     const LessonFiles files;
     AddLessons(files);
     {
-        MyFrame& frame = StartWithFolder(files.Folder());
-        wxCommandEvent none;
-        frame.OnNextLesson(none);
-        frame.OnNextLesson(none);
+        MyFrame& frame = OpenAtLessonThree(files);
         Choose(frame.m_seqOrRandChoice, 1);
         Choose(frame.m_hearingOrDictChoice, 1);
         frame.SetSize(frame.GetMinSize() + wxSize(120, 60));
@@ -136,6 +138,23 @@ TEST_F(MyFrameSession, AStartWithoutAFolderComesBackToTheLastFolderAndLesson)
     EXPECT_EQ(frame.m_seqOrRandChoice->GetSelection(), 1);
     EXPECT_EQ(frame.m_hearingOrDictChoice->GetSelection(), 1);
     EXPECT_EQ(frame.GetRect(), left);
+}
+
+// The lesson reached is in the settings file while the program runs: a
+// program that is killed rather than closed comes back to it too.
+TEST_F(MyFrameSession, ALessonChangeReachesTheSettingsFileWithoutAClose)
+{
+    const LessonFiles files;
+    AddLessons(files);
+    MyFrame& frame = OpenAtLessonThree(files);
+    PumpEvents(20);
+    EXPECT_EQ(SettingsFile(SettingsFile::DefaultPath()).ReadString("/Lessons/Lesson", ""), "a3");
+
+    // A close before the queued write still leaves the last lesson.
+    wxCommandEvent none;
+    frame.OnPrevLesson(none);
+    Quit();
+    EXPECT_EQ(SettingsFile(SettingsFile::DefaultPath()).ReadString("/Lessons/Lesson", ""), "a2");
 }
 
 TEST_F(MyFrameSession, AFolderGivenAtStartIsKeptAndNothingElseIsOpened)
