@@ -508,9 +508,8 @@ ShadowScores ShadowComparison::Compare(const VoiceAnalysis& model, const VoiceAn
         scores.coverage = coverage.CoveragePercent();
         scores.missing = Missing(model, coverage, script);
     }
-    scores.verdict = *scores.coverage < kPartialCoverage || (byScript && said.StopsEarly())
-                         ? ShadowVerdict::Partial
-                         : ShadowVerdict::Sentence;
+    scores.verdict =
+        *scores.coverage < kPartialCoverage ? ShadowVerdict::Partial : ShadowVerdict::Sentence;
     if (scores.verdict == ShadowVerdict::Partial)
         scores.message = scores.missing.empty()
                              ? "お手本の一部しか言えていません。"

@@ -224,11 +224,6 @@ double ScriptMatch::CoveragePercent() const
     return all > 0 ? 100.0 * said / all : 0.0;
 }
 
-bool ScriptMatch::StopsEarly() const
-{
-    return !words.empty() && !words.back().said;
-}
-
 bool ScriptMatch::SaysScript() const
 {
     return goodness >= kLeastGoodness && framesPerPhone <= kMostFramesPerPhone &&

@@ -64,9 +64,6 @@ struct ScriptMatch {
     // The share of the script's phones in words said and not missed (see
     // WordMissed), 0 .. 100.
     double CoveragePercent() const;
-    // The said stretch stops before the script's last word: the attempt was
-    // cut off, however much of the script it says.
-    bool StopsEarly() const;
     // The recording says (a stretch of) the script: goodness at least
     // kLeastGoodness and a pace a speaker keeps.
     bool SaysScript() const;
@@ -95,11 +92,13 @@ struct ScriptMatch {
 // Cut-off attempts, 9 voices kept out (espeak-ng en-us+f3, en+m7, en-us+m5;
 // festival kal and slt; flite awb, rms, slt, kal; copies 4 semitones down, 3
 // up, tempo 0.8 and 1.2, noise 20 dB down), 6 sentences each cut at a random
-// 40 .. 70 % of the speech: 51 of 54 a stretch that stops early (before the
-// second grammar 49, with 3 left without a path), 3 not said, all in copies
-// whose whole sentence was also not said; in the same voices another
-// sentence was said in 1 of 270 (at 24.2 frames per phone), the right one
-// in 50 of 54.
+// 40 .. 70 % of the speech: 51 of 54 a partial stretch (before the second
+// grammar 49, with 3 left without a path), 3 not said, all in copies whose
+// whole sentence was also not said; in the same voices another sentence was
+// said in 1 of 270 (at 24.2 frames per phone), the right one in 50 of 54.
+// A cut after about 65 % of the speech can leave only the last word unsaid,
+// which coverage alone does not tell from a whole sentence whose last word
+// the search lost: such cuts count as the sentence.
 constexpr double kLeastGoodness = 3.0;
 // A said word below this is missing (said words of the right script in
 // calibration: lowest -29).
