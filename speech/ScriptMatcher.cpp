@@ -33,6 +33,8 @@ constexpr double kLeastQuietDepthDb = 15.0;
 // The model's window is 25.625 ms; its filters reach 6,800 Hz.
 constexpr double kWindowSeconds = 0.025625;
 constexpr int kLowestRate = 16000;
+// The dictionary's name of the first phones of a word (no word begins so).
+const std::string kFragmentMark = "_cut";
 
 struct Segment {
     std::string word;
@@ -202,6 +204,8 @@ struct ScriptMatcher::Decoder {
     // pronunciation), and the words the dictionary lacks.
     std::map<std::string, std::string> known;
     std::set<std::string> guessed;
+    // The words added for the first sounds of a cut-off word.
+    std::set<std::string> fragments;
     ~Decoder()
     {
         if (ps)
@@ -399,28 +403,60 @@ bool ScriptMatcher::Match(const int16_t* samples, std::size_t count, int sampleR
     // (0) and the end (n+2) lead in and out; no silence inside.
     logmath_t* logmath = ps_get_logmath(ps);
     const int n = static_cast<int>(words.size());
-    fsg_model_t* grammar = fsg_model_init("script", logmath, 1.0, n + 3);
-    grammar->start_state = 0;
-    grammar->final_state = n + 2;
     const int skip = logmath_log(logmath, kSkipProbability);
-    for (int k = 0; k < n; ++k)
-        fsg_model_trans_add(grammar, k + 1, k + 2, 0,
-                            fsg_model_word_add(grammar, Lower(words[k]).c_str()));
-    fsg_model_null_trans_add(grammar, 0, 1, 0);
-    fsg_model_null_trans_add(grammar, n + 1, n + 2, 0);
-    for (int k = 1; k < n; ++k) {
-        fsg_model_null_trans_add(grammar, 0, k + 1, skip);
-        fsg_model_null_trans_add(grammar, k + 1, n + 2, skip);
-    }
-    ps_set_fsg(ps, "script", grammar);
-    fsg_model_free(grammar);
+    const auto addGrammar = [&](const char* name, bool cutWords) {
+        fsg_model_t* grammar = fsg_model_init(name, logmath, 1.0, n + 3);
+        grammar->start_state = 0;
+        grammar->final_state = n + 2;
+        for (int k = 0; k < n; ++k)
+            fsg_model_trans_add(grammar, k + 1, k + 2, 0,
+                                fsg_model_word_add(grammar, Lower(words[k]).c_str()));
+        fsg_model_null_trans_add(grammar, 0, 1, 0);
+        fsg_model_null_trans_add(grammar, n + 1, n + 2, 0);
+        for (int k = 1; k < n; ++k) {
+            fsg_model_null_trans_add(grammar, 0, k + 1, skip);
+            fsg_model_null_trans_add(grammar, k + 1, n + 2, skip);
+        }
+        // An attempt cut off inside a word ends on the first sounds of the
+        // word after the last one said; the search can lose every path
+        // through whole words there. The cut grammar lets the stretch end on
+        // the first 1 .. p-1 phones of the script's next word (only that
+        // word, so another text fits it no better than the whole words).
+        for (int k = 1; cutWords && k < n; ++k) {
+            const std::string key = Lower(words[k]);
+            if (m_decoder->guessed.count(key))
+                continue;
+            std::istringstream in(m_decoder->known[key]);
+            std::vector<std::string> phones;
+            for (std::string phone; in >> phone;)
+                phones.push_back(phone);
+            std::string prefix, word = kFragmentMark;
+            for (std::size_t j = 0; j + 1 < phones.size(); ++j) {
+                prefix += (j ? " " : "") + phones[j];
+                word += "_" + phones[j];
+                if (m_decoder->fragments.insert(word).second)
+                    ps_add_word(ps, word.c_str(), prefix.c_str(), FALSE);
+                fsg_model_trans_add(grammar, k + 1, n + 2, skip,
+                                    fsg_model_word_add(grammar, word.c_str()));
+            }
+        }
+        ps_set_fsg(ps, name, grammar);
+        fsg_model_free(grammar);
+    };
+    addGrammar("script", false);
 
     std::vector<std::size_t> kept;
     const std::vector<int16_t> spoken = WithoutPauses(samples, count, sampleRate, kept);
     std::vector<Segment> scriptPath, freePath;
     int frames = 0, freeFrames = 0;
-    if (spoken.empty() || !Decode(ps, "script", spoken.data(), spoken.size(), scriptPath, frames) ||
-        !Decode(ps, "phones", spoken.data(), spoken.size(), freePath, freeFrames) || frames <= 0) {
+    bool scriptFound =
+        !spoken.empty() && Decode(ps, "script", spoken.data(), spoken.size(), scriptPath, frames);
+    if (!spoken.empty() && !scriptFound) {
+        addGrammar("script_cut", true);
+        scriptFound = Decode(ps, "script_cut", spoken.data(), spoken.size(), scriptPath, frames);
+    }
+    if (!scriptFound || !Decode(ps, "phones", spoken.data(), spoken.size(), freePath, freeFrames) ||
+        frames <= 0) {
         m_error = "録音と台本を照らし合わせられませんでした。";
         return false;
     }
@@ -451,7 +487,8 @@ bool ScriptMatcher::Match(const int16_t* samples, std::size_t count, int sampleR
     std::size_t next = 0;
     int saidFrames = 0, saidPhones = 0;
     for (const Segment& s : scriptPath) {
-        if (s.word.empty() || s.word[0] == '<' || s.word[0] == '[' || s.word[0] == '(')
+        if (s.word.empty() || s.word[0] == '<' || s.word[0] == '[' || s.word[0] == '(' ||
+            s.word.rfind(kFragmentMark, 0) == 0)
             continue;
         const std::string base = s.word.substr(0, s.word.find('('));
         while (next < result.words.size() && Lower(result.words[next].text) != base)

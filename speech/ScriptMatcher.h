@@ -28,6 +28,9 @@
 // whatever voice, far below when it says something else, because the words
 // of another text fit its sounds only where they happen to share them. A
 // word's goodness is the same difference over the frames it was placed on.
+// An attempt cut off inside a word can leave the search with no path through
+// whole words; it is then decoded again with a grammar that may also end on
+// the first phones of the script's next word (that word only).
 // A span of the script can also be stretched over speech it does not say
 // (a neutral vowel fits many sounds): the frames per phone of the said span
 // tell that apart.
@@ -86,6 +89,16 @@ struct ScriptMatch {
 // said (5 under the threshold at 0.7 .. 2.0: slt shifted up, kal shifted
 // down, slt in noise), another sentence 300 of 300 not said, the first 60 %
 // of a sentence 45 of 60 a partial stretch, 14 not said, 1 whole.
+// Cut-off attempts, 9 voices kept out (espeak-ng en-us+f3, en+m7, en-us+m5;
+// festival kal and slt; flite awb, rms, slt, kal; copies 4 semitones down, 3
+// up, tempo 0.8 and 1.2, noise 20 dB down), 6 sentences each cut at a random
+// 40 .. 70 % of the speech: 51 of 54 a partial stretch (before the second
+// grammar 49, with 3 left without a path), 3 not said, all in copies whose
+// whole sentence was also not said; in the same voices another sentence was
+// said in 1 of 270 (at 24.2 frames per phone), the right one in 50 of 54.
+// A cut after about 65 % of the speech can leave only the last word unsaid,
+// which coverage alone does not tell from a whole sentence whose last word
+// the search lost: such cuts count as the sentence.
 constexpr double kLeastGoodness = 3.0;
 // A said word below this is missing (said words of the right script in
 // calibration: lowest -29).

@@ -89,21 +89,31 @@ TEST_F(ScriptMatcherTest, TheScriptSaidInAnyVoiceAndAnotherSentence)
     }
 }
 
-// The first 60 % of the sentence says its first words; the last are missing.
+// An attempt cut off part way, often inside a word, says the first words; the
+// words after the cut are missing.
 TEST_F(ScriptMatcherTest, APartialAttemptSaysItsFirstWords)
 {
-    spoken::Audio part = spoken::Trimmed(Spoken(kScript, "en-us+f4"));
-    ASSERT_FALSE(part.samples.empty());
-    part.samples.resize(part.samples.size() * 6 / 10);
-    const ScriptMatch said = Match(part, kScript);
-    EXPECT_TRUE(said.SaysScript());
-    EXPECT_GT(said.CoveragePercent(), 30.0);
-    EXPECT_LT(said.CoveragePercent(), 85.0);
-    ASSERT_EQ(said.words.size(), 9u);
-    EXPECT_TRUE(said.words.front().said);
-    EXPECT_FALSE(ScriptMatch::WordMissed(said.words.front()));
-    EXPECT_TRUE(ScriptMatch::WordMissed(said.words.back()));
-    EXPECT_EQ(said.words.back().text, "station");
+    struct Case {
+        const char* voice;
+        int percent; // of the trimmed speech kept
+    };
+    const std::vector<Case> cases = {
+        {"en-us+f4", 40}, {"en-us+f4", 60}, {"en-gb+m1", 60}, {"en+klatt", 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.voice) + " " + std::to_string(c.percent) + " %");
+        spoken::Audio part = spoken::Trimmed(Spoken(kScript, c.voice));
+        ASSERT_FALSE(part.samples.empty());
+        part.samples.resize(part.samples.size() * static_cast<std::size_t>(c.percent) / 100);
+        const ScriptMatch said = Match(part, kScript);
+        EXPECT_TRUE(said.SaysScript()) << said.goodness;
+        EXPECT_GT(said.CoveragePercent(), 20.0);
+        EXPECT_LT(said.CoveragePercent(), 75.0);
+        ASSERT_EQ(said.words.size(), 9u);
+        EXPECT_TRUE(said.words.front().said);
+        EXPECT_FALSE(ScriptMatch::WordMissed(said.words.front()));
+        EXPECT_TRUE(ScriptMatch::WordMissed(said.words.back()));
+        EXPECT_EQ(said.words.back().text, "station");
+    }
 }
 
 // A name the dictionary lacks is spelt by letter rules and never counted
