@@ -613,10 +613,19 @@ void Import::HearScripts()
         return;
     }
     const std::vector<ImportedLesson>& lessons = m_result.lessons;
+    // A lesson is heard in one piece and a cancel waits for it, so the short
+    // lessons are heard first (at most kShortHeardSeconds: some 0.35 CPU-s);
+    // the long ones only where the short ones do not decide.
     std::vector<std::size_t> order;
-    for (const std::size_t index : CheckOrder(lessons.size()))
-        if (!ScriptWords(lessons[index].script).empty())
-            order.push_back(index);
+    std::vector<std::size_t> longer;
+    for (const std::size_t index : CheckOrder(lessons.size())) {
+        const ImportedLesson& lesson = lessons[index];
+        if (ScriptWords(lesson.script).empty())
+            continue;
+        const bool shortOne = lesson.endSeconds - lesson.startSeconds <= kShortHeardSeconds;
+        (shortOne ? order : longer).push_back(index);
+    }
+    order.insert(order.end(), longer.begin(), longer.end());
     m_stages.Begin("台本の照合", 0.95, 1.0);
     long long heardWords = 0;
     long long unsaidWords = 0;

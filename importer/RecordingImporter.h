@@ -38,7 +38,8 @@
 //   6. with a transcript, written lessons are heard against their scripts
 //      (ScriptMatcher: the acoustic model of US English). Hearing costs about
 //      0.07 CPU-s per second of speech, so a sample is heard, not every
-//      lesson: lessons evenly spread over the recording (CheckOrder), up to
+//      lesson: lessons evenly spread over the recording (CheckOrder), those
+//      of at most kShortHeardSeconds first, up to
 //      kCheckLessons lessons or kCheckSeconds of speech a round. A round
 //      whose lessons not said hold between kClearlySaidShare and
 //      kClearlyUnsaidShare of the heard words is widened by another round,
@@ -124,6 +125,9 @@ constexpr double kMostUnsaidShare = 0.5;
 // speech reaches kCheckSeconds.
 constexpr std::size_t kCheckLessons = 16;
 constexpr double kCheckSeconds = 40.0;
+// Lessons up to this long are heard before the longer ones, which keeps the
+// wait of a cancel during hearing under half a second.
+constexpr double kShortHeardSeconds = 5.0;
 // A share of words not said between these two leaves the round undecided,
 // and another round is heard, up to kCheckRounds.
 constexpr double kClearlySaidShare = 0.25;
